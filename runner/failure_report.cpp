@@ -1,0 +1,110 @@
+// Writing the failure report. The header and message go out in one write when
+// they fit in 512 bytes, so reports of cases failing at the same time without
+// capture do not interleave mid-line.
+#include "runner/failure_report.hpp"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "runner/environment.hpp"
+#include "runner/output_capture.hpp"
+#include "runner/thread_identity.hpp"
+
+namespace golden {
+
+namespace {
+
+constexpr std::size_t kSingleWriteLimit = 512;
+
+// Not yet determined until a report first needs it.
+constexpr int kModeUnknown = -1;
+std::atomic<int> cached_backtrace_mode{kModeUnknown};
+
+// Set at start, cleared by the first report that checks it.
+std::atomic<bool> first_report{true};
+
+BacktraceMode mode_from_environment() {
+    auto value = read_environment_variable("TEST_BACKTRACE");
+    if (!value || *value == "0") return BacktraceMode::Off;
+    if (*value == "full") return BacktraceMode::Full;
+    return BacktraceMode::Short;
+}
+
+// "golden::fail(...)" from a backtrace_symbols entry such as
+// "binary(_ZN6golden4failE...+0x1c) [0x55...]"; the entry itself when it holds
+// no mangled name.
+std::string demangled_frame(const char* symbol) {
+    std::string entry(symbol);
+    auto open = entry.find('(');
+    auto plus = entry.find('+', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return entry;
+    std::string mangled = entry.substr(open + 1, plus - open - 1);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : mangled;
+}
+
+bool is_report_machinery(const std::string& frame) {
+    return frame.starts_with("golden::write_failure_report") || frame.starts_with("golden::fail") ||
+           frame.starts_with("golden::detail::fail_eq") || frame.find("backtrace_text") != std::string::npos;
+}
+
+std::string backtrace_text(BacktraceMode mode) {
+    void* frames[128];
+    int count = ::backtrace(frames, 128);
+    std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(frames, count), std::free);
+    std::string text = "stack backtrace:\n";
+    if (!symbols) return text + "   <symbols unavailable>\n";
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string frame = demangled_frame(symbols.get()[i]);
+        if (mode == BacktraceMode::Short && is_report_machinery(frame)) continue;
+        text += "  " + std::to_string(shown++) + ": ";
+        text += mode == BacktraceMode::Full ? std::string(symbols.get()[i]) + "\n        " + frame : frame;
+        text += "\n";
+    }
+    if (mode == BacktraceMode::Short) {
+        text += "note: some details are omitted, run with `TEST_BACKTRACE=full` for a verbose backtrace.\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+BacktraceMode backtrace_mode() {
+    int mode = cached_backtrace_mode.load();
+    if (mode != kModeUnknown) return static_cast<BacktraceMode>(mode);
+    int fresh = static_cast<int>(mode_from_environment());
+    // Concurrent first readers may all read the environment; the first stored value wins.
+    int expected = kModeUnknown;
+    if (cached_backtrace_mode.compare_exchange_strong(expected, fresh)) return static_cast<BacktraceMode>(fresh);
+    return static_cast<BacktraceMode>(expected);
+}
+
+void write_failure_report(std::string_view message, const SourcePosition& where) {
+    std::string header = "\nthread '" + current_thread_name() + "' (" + std::to_string(current_thread_os_id()) +
+                         ") panicked at " + where.file + ":" + std::to_string(where.line) + ":" +
+                         std::to_string(where.column) + ":\n";
+    if (header.size() + message.size() + 1 <= kSingleWriteLimit) {
+        print_stderr(header + std::string(message) + "\n");
+    } else {
+        print_stderr(header);
+        print_stderr(message);
+        print_stderr("\n");
+    }
+
+    BacktraceMode mode = backtrace_mode();
+    if (mode == BacktraceMode::Off) {
+        if (first_report.exchange(false)) print_stderr(kBacktraceHint);
+    } else {
+        print_stderr(backtrace_text(mode));
+    }
+}
+
+}  // namespace golden

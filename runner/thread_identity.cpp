@@ -1,0 +1,33 @@
+// Thread names live in a thread-local string: the system's own thread names
+// are cut to 15 bytes, too short for case names.
+#include "runner/thread_identity.hpp"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace golden {
+
+namespace {
+thread_local std::optional<std::string> thread_name;
+}
+
+void set_current_thread_name(const std::string& name) {
+    thread_name = name;
+    // Best effort, for debuggers: the system keeps at most 15 bytes.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+std::string current_thread_name() {
+    if (thread_name) return *thread_name;
+    if (current_thread_os_id() == static_cast<std::uint64_t>(getpid())) return "main";
+    return "<unnamed>";
+}
+
+std::uint64_t current_thread_os_id() {
+    return static_cast<std::uint64_t>(syscall(SYS_gettid));
+}
+
+}  // namespace golden

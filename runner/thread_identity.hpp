@@ -1,0 +1,20 @@
+// The name and operating-system id of the current thread, as failure reports
+// show them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace golden {
+
+// Names the current thread (the runner names each case thread after its case).
+void set_current_thread_name(const std::string& name);
+
+// The name given with set_current_thread_name; "main" for the process's main
+// thread; "<unnamed>" for any other thread.
+std::string current_thread_name();
+
+// The operating system's numeric id of the current thread.
+std::uint64_t current_thread_os_id();
+
+}  // namespace golden

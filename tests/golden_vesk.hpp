@@ -1,0 +1,12 @@
+// The golden suite's case table.
+#pragma once
+
+#include <array>
+
+#include "runner/case_descriptor.hpp"
+
+namespace golden::suite {
+
+extern const std::array<CaseDescriptor, 9> CaseRegistry;
+
+}  // namespace golden::suite

@@ -1,0 +1,7 @@
+#include "tests/support/project_dir.hpp"
+
+namespace golden::suite {
+
+std::filesystem::path project_dir() { return GOLDEN_PROJECT_DIR; }
+
+}  // namespace golden::suite
