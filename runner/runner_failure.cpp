@@ -1,0 +1,17 @@
+#include "runner/runner_failure.hpp"
+
+#include <cstdlib>
+
+#include "runner/failure_report.hpp"
+#include "runner/output_capture.hpp"
+
+namespace golden {
+
+void end_with_runner_failure(const RunnerFailure& failure) {
+    // The runner's own thread is never routed, so the report reaches stderr.
+    set_thread_route(nullptr);
+    write_failure_report(failure.message, failure.where);
+    std::_Exit(101);
+}
+
+}  // namespace golden
