@@ -20,6 +20,8 @@ void set_current_thread_name(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+void clear_current_thread_name() { thread_name.reset(); }
+
 std::string current_thread_name() {
     if (thread_name) return *thread_name;
     if (current_thread_os_id() == static_cast<std::uint64_t>(getpid())) return "main";

@@ -10,6 +10,10 @@ namespace golden {
 // Names the current thread (the runner names each case thread after its case).
 void set_current_thread_name(const std::string& name);
 
+// Forgets the name given with set_current_thread_name (after the runner's own
+// thread ran a case because no new thread was available).
+void clear_current_thread_name();
+
 // The name given with set_current_thread_name; "main" for the process's main
 // thread; "<unnamed>" for any other thread.
 std::string current_thread_name();

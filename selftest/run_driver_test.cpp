@@ -1,0 +1,361 @@
+// The run driver over small synthetic case tables, observed through a
+// formatter that records every call.
+#include "runner/run_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "runner/bencher.hpp"
+#include "runner/check.hpp"
+#include "runner/classify_outcome.hpp"
+#include "runner/output_capture.hpp"
+#include "runner/run_summary.hpp"
+
+namespace golden {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingFormatter : public ReportFormatter {
+public:
+    IoStatus begin_listing() override { return {}; }
+    IoStatus report_listed_case(const CaseDescriptor&, std::string_view) override { return {}; }
+    IoStatus end_listing(const ListingCounts&) override { return {}; }
+    IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t>) override {
+        calls.push_back("run_start " + std::to_string(count));
+        return {};
+    }
+    IoStatus report_case_start(const MarkedDescriptor& desc) override {
+        calls.push_back("start " + desc.name());
+        return {};
+    }
+    IoStatus report_case_timeout(const MarkedDescriptor& desc) override {
+        calls.push_back("timeout " + desc.name());
+        return {};
+    }
+    IoStatus report_case_result(const CompletedCase& completed, const RunSummary&) override {
+        calls.push_back("result " + completed.desc.name() + " " + kind_word(completed.outcome.kind));
+        results.push_back(completed);
+        return {};
+    }
+    IoResult<bool> report_run_end(const RunSummary& summary) override {
+        calls.push_back("run_end");
+        final_summary = summary;
+        return summary.failed == 0;
+    }
+
+    static std::string kind_word(OutcomeKind kind) {
+        switch (kind) {
+            case OutcomeKind::Ok: return "ok";
+            case OutcomeKind::Failed: return "failed";
+            case OutcomeKind::FailedWithMessage: return "failed_with_message";
+            case OutcomeKind::Ignored: return "ignored";
+            case OutcomeKind::Bench: return "bench";
+            case OutcomeKind::TimeLimitFailed: return "time_limit_failed";
+        }
+        return "?";
+    }
+
+    const CompletedCase& result_of(const std::string& name) const {
+        for (const auto& r : results)
+            if (r.desc.name() == name) return r;
+        throw std::runtime_error("no result for " + name);
+    }
+
+    std::vector<std::string> calls;
+    std::vector<CompletedCase> results;
+    RunSummary final_summary;
+};
+
+CaseDescriptor make_case(std::string name, CaseFunction fn) {
+    CaseDescriptor desc;
+    desc.name = std::move(name);
+    desc.source_path = "selftest/run_driver_test.cpp";
+    desc.start_line = 1;
+    desc.start_col = 1;
+    desc.kind = CaseKind::Unit;
+    desc.case_fn = fn;
+    return desc;
+}
+
+FailureText passes() { return std::nullopt; }
+FailureText fails_check() {
+    check(false, "this case fails");
+    return std::nullopt;
+}
+FailureText returns_failure() { return std::string("returned failure"); }
+
+std::atomic<int> ran_counter{0};
+FailureText counts_run() {
+    ++ran_counter;
+    return std::nullopt;
+}
+
+FailureText prints_everywhere() {
+    std::cout << "cout line\n";
+    print_stdout("facility line\n");
+    auto helper = start_routed_thread([] { std::cerr << "from helper thread\n"; });
+    helper.join();
+    std::cerr << "after helper\n";
+    check(false, "then fails");
+    return std::nullopt;
+}
+
+FailureText sleeps_300ms() {
+    std::this_thread::sleep_for(300ms);
+    return std::nullopt;
+}
+
+FailureText throws_int() { throw 42; }
+FailureText throws_runtime_error() { throw std::runtime_error("boom"); }
+
+FailureText measured_bench(Bencher& bencher) {
+    bencher.iter([] { return 1 + 1; });
+    return std::nullopt;
+}
+
+Result<bool, RunError> run(const RunOptions& options, const std::vector<CaseDescriptor>& table,
+                           RecordingFormatter& formatter, std::size_t concurrency = 1,
+                           Nanoseconds warning_after = std::chrono::seconds(60)) {
+    return execute_run(options, table, formatter, {}, RunSettings{concurrency, warning_after});
+}
+
+TEST(RunDriver, SerialRunReportsEveryCaseInOrderAndAnswersFailure) {
+    std::vector<CaseDescriptor> table = {make_case("a_pass", passes), make_case("b_fail", fails_check),
+                                         make_case("c_returned", returns_failure)};
+    RecordingFormatter formatter;
+    auto answer = run(RunOptions{}, table, formatter);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_FALSE(answer.value());
+    EXPECT_EQ(formatter.calls, (std::vector<std::string>{"run_start 3", "start a_pass", "result a_pass ok",
+                                                         "start b_fail", "result b_fail failed", "start c_returned",
+                                                         "result c_returned failed", "run_end"}));
+    EXPECT_EQ(formatter.final_summary.passed, 1u);
+    EXPECT_EQ(formatter.final_summary.failed, 2u);
+    EXPECT_TRUE(formatter.final_summary.exec_time.has_value());
+}
+
+TEST(RunDriver, CapturesCaseOutputFromStreamsFacilityAndStartedThreadsInOrder) {
+    std::vector<CaseDescriptor> table = {make_case("printer", prints_everywhere)};
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(RunOptions{}, table, formatter).ok());
+    const std::string& output = formatter.result_of("printer").output;
+    EXPECT_EQ(output.substr(0, output.find("\nthread '")),
+              "cout line\nfacility line\nfrom helper thread\nafter helper\n");
+    // The failure report names the case's own thread.
+    EXPECT_NE(output.find("\nthread 'printer' ("), std::string::npos);
+    EXPECT_NE(output.find("then fails\n"), std::string::npos);
+}
+
+TEST(RunDriver, WithoutCaptureNothingIsCollected) {
+    std::vector<CaseDescriptor> table = {make_case("quiet", passes)};
+    RunOptions options;
+    options.no_capture = true;
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(options, table, formatter).ok());
+    EXPECT_TRUE(formatter.result_of("quiet").output.empty());
+}
+
+TEST(RunDriver, ParallelRunWarnsOnceAboutASlowCaseBeforeItsResult) {
+    std::vector<CaseDescriptor> table = {make_case("fast", passes), make_case("slow", sleeps_300ms)};
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(RunOptions{}, table, formatter, 2, 50ms).ok());
+    std::vector<std::string> timeouts;
+    std::size_t timeout_at = 0, slow_result_at = 0;
+    for (std::size_t i = 0; i < formatter.calls.size(); ++i) {
+        if (formatter.calls[i].starts_with("timeout")) {
+            timeouts.push_back(formatter.calls[i]);
+            timeout_at = i;
+        }
+        if (formatter.calls[i] == "result slow ok") slow_result_at = i;
+    }
+    EXPECT_EQ(timeouts, std::vector<std::string>{"timeout slow"});
+    EXPECT_LT(timeout_at, slow_result_at);
+}
+
+TEST(RunDriver, SerialRunNeverWarns) {
+    std::vector<CaseDescriptor> table = {make_case("slow", sleeps_300ms)};
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(RunOptions{}, table, formatter, 1, 10ms).ok());
+    for (const auto& call : formatter.calls) EXPECT_FALSE(call.starts_with("timeout")) << call;
+}
+
+TEST(RunDriver, FailFastStopsAfterTheFirstFailure) {
+    std::vector<CaseDescriptor> table = {make_case("a_fail", fails_check), make_case("b_pass", passes),
+                                         make_case("c_pass", passes)};
+    RunOptions options;
+    options.fail_fast = true;
+    RecordingFormatter formatter;
+    auto answer = run(options, table, formatter);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_FALSE(answer.value());
+    EXPECT_EQ(formatter.calls,
+              (std::vector<std::string>{"run_start 3", "start a_fail", "result a_fail failed", "run_end"}));
+    EXPECT_EQ(formatter.final_summary.total, 3u);
+}
+
+TEST(RunDriver, ParallelFailFastWaitsForAbandonedCasesBeforeReturning) {
+    std::vector<CaseDescriptor> table = {make_case("a_fail", fails_check), make_case("b_slow", sleeps_300ms)};
+    RunOptions options;
+    options.fail_fast = true;
+    RecordingFormatter formatter;
+    auto answer = run(options, table, formatter, 2);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_FALSE(answer.value());
+    EXPECT_EQ(formatter.results.size(), 1u);
+    EXPECT_EQ(formatter.calls.back(), "run_end");
+}
+
+TEST(RunDriver, BenchWithoutTestsReportsOrdinaryCasesIgnoredWithoutRunningThem) {
+    ran_counter = 0;
+    std::vector<CaseDescriptor> table = {make_case("counted", counts_run), make_case("bench", measured_bench)};
+    RunOptions options;
+    options.bench = true;
+    options.run_tests = false;
+    RecordingFormatter formatter;
+    auto answer = run(options, table, formatter, 2);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_TRUE(answer.value());
+    EXPECT_EQ(ran_counter.load(), 0);
+    EXPECT_EQ(formatter.result_of("counted").outcome.kind, OutcomeKind::Ignored);
+    const CompletedCase& bench = formatter.result_of("bench");
+    EXPECT_EQ(bench.outcome.kind, OutcomeKind::Bench);
+    EXPECT_GT(bench.outcome.bench.median, 0.0);
+    EXPECT_LE(bench.outcome.bench.min, bench.outcome.bench.median);
+    EXPECT_LE(bench.outcome.bench.median, bench.outcome.bench.max);
+    EXPECT_FALSE(bench.exec_time.has_value());
+    // Benchmarks run after every ordinary case.
+    EXPECT_EQ(formatter.calls[formatter.calls.size() - 3], "start bench");
+    EXPECT_EQ(formatter.final_summary.measured, 1u);
+}
+
+TEST(RunDriver, BenchmarkWithoutBenchRunsOnceAsAnOrdinaryCase) {
+    std::vector<CaseDescriptor> table = {make_case("bench", measured_bench)};
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(RunOptions{}, table, formatter).ok());
+    EXPECT_EQ(formatter.result_of("bench").outcome.kind, OutcomeKind::Ok);
+}
+
+TEST(RunDriver, EscapedExceptionsBecomeFailuresWithAReport) {
+    std::vector<CaseDescriptor> table = {make_case("int_thrown", throws_int),
+                                         make_case("error_thrown", throws_runtime_error)};
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(RunOptions{}, table, formatter).ok());
+    EXPECT_EQ(formatter.result_of("int_thrown").outcome.kind, OutcomeKind::Failed);
+    EXPECT_NE(formatter.result_of("int_thrown").output.find("uncaught exception of type int"), std::string::npos);
+    EXPECT_NE(formatter.result_of("error_thrown").output.find("std::runtime_error: boom"), std::string::npos);
+}
+
+TEST(RunDriver, TimeReportingMeasuresCasesThatRan) {
+    std::vector<CaseDescriptor> table = {make_case("slow", sleeps_300ms)};
+    RunOptions options;
+    options.time_limits = TimeLimits{};
+    RecordingFormatter formatter;
+    ASSERT_TRUE(run(options, table, formatter).ok());
+    auto time = formatter.result_of("slow").exec_time;
+    ASSERT_TRUE(time.has_value());
+    EXPECT_GE(*time, 300ms);
+}
+
+TEST(RunDriver, EnsureTimeFailsASlowUnitCase) {
+    std::vector<CaseDescriptor> table = {make_case("slow", sleeps_300ms)};  // unit critical: 100 ms
+    RunOptions options;
+    options.time_limits = TimeLimits{};
+    options.time_limits->ensure_time = true;
+    RecordingFormatter formatter;
+    auto answer = run(options, table, formatter);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_FALSE(answer.value());
+    EXPECT_EQ(formatter.result_of("slow").outcome.kind, OutcomeKind::TimeLimitFailed);
+    EXPECT_EQ(formatter.final_summary.time_failures.size(), 1u);
+}
+
+struct Classification {
+    PanicExpectation mode;
+    std::string required;
+    CaseEnding ending;
+    OutcomeKind kind;
+    std::string message;
+};
+
+TEST(ClassifyEnding, ExpectedFailureModesAgainstHowTheCaseEnded) {
+    const std::string at = " at src/cases.cpp:12:4";
+    const Classification table[] = {
+        {PanicExpectation::None, "", CaseEnding::success(), OutcomeKind::Ok, ""},
+        {PanicExpectation::None, "", CaseEnding::failure_text("x"), OutcomeKind::Failed, ""},
+        {PanicExpectation::None, "", CaseEnding::failure_value("int"), OutcomeKind::Failed, ""},
+        {PanicExpectation::Expected, "", CaseEnding::failure_value("int"), OutcomeKind::Ok, ""},
+        {PanicExpectation::Expected, "", CaseEnding::success(), OutcomeKind::FailedWithMessage,
+         "test did not panic as expected" + at},
+        {PanicExpectation::ExpectedWithText, "boom", CaseEnding::success(), OutcomeKind::FailedWithMessage,
+         "test did not panic as expected" + at},
+        {PanicExpectation::ExpectedWithText, "boom", CaseEnding::failure_text("big boom here"), OutcomeKind::Ok, ""},
+        {PanicExpectation::ExpectedWithText, "boom", CaseEnding::failure_text("say \"hi\"\n\tnow"),
+         OutcomeKind::FailedWithMessage,
+         "panic did not contain expected string\n      panic message: \"say \\\"hi\\\"\\n\\tnow\"\n"
+         " expected substring: \"boom\""},
+        {PanicExpectation::ExpectedWithText, "boom", CaseEnding::failure_value("int"), OutcomeKind::FailedWithMessage,
+         "expected panic with string value,\n found non-string value: `int`\n     expected substring: \"boom\""},
+    };
+    for (const auto& row : table) {
+        CaseDescriptor desc = make_case("c", passes);
+        desc.source_path = "src/cases.cpp";
+        desc.start_line = 12;
+        desc.start_col = 4;
+        desc.should_panic = ShouldPanic{row.mode, row.required};
+        Outcome outcome = classify_ending(desc, row.ending);
+        EXPECT_EQ(outcome.kind, row.kind) << row.message;
+        EXPECT_EQ(outcome.message, row.message);
+    }
+}
+
+TEST(ClassifyEnding, DidNotFailMessageOmitsAnEmptySourcePath) {
+    CaseDescriptor desc = make_case("c", passes);
+    desc.source_path.clear();
+    desc.should_panic.mode = PanicExpectation::Expected;
+    EXPECT_EQ(classify_ending(desc, CaseEnding::success()).message, "test did not panic as expected");
+}
+
+TEST(ApplyTimeLimit, CriticalTimeIsInclusiveAndFailuresStay) {
+    CaseDescriptor desc = make_case("c", passes);
+    desc.kind = CaseKind::Integration;
+    TimeLimits limits;
+    limits.ensure_time = true;
+    EXPECT_EQ(apply_time_limit(Outcome::ok(), desc, limits, 1000ms).kind, OutcomeKind::TimeLimitFailed);
+    EXPECT_EQ(apply_time_limit(Outcome::ok(), desc, limits, 999ms).kind, OutcomeKind::Ok);
+    EXPECT_EQ(apply_time_limit(Outcome::failed(), desc, limits, 5000ms).kind, OutcomeKind::Failed);
+    limits.ensure_time = false;
+    EXPECT_EQ(apply_time_limit(Outcome::ok(), desc, limits, 5000ms).kind, OutcomeKind::Ok);
+}
+
+TEST(RecordResult, FailedWithMessageAppendsTheNoteToTheCapturedOutput) {
+    RunSummary summary;
+    summary.total = 2;
+    CompletedCase failed{0, {make_case("f", passes), PaddingMark::None}, Outcome::failed_with("why"), {}, "out\n"};
+    CompletedCase bench{1, {make_case("b", passes), PaddingMark::PadRight},
+                        Outcome::measured(BenchSummary{10, 1, 5, 3, 0}), {}, ""};
+    record_result(summary, failed);
+    record_result(summary, bench);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].output, "out\nnote: why");
+    ASSERT_EQ(summary.metrics.size(), 1u);
+    EXPECT_EQ(summary.metrics[0].spread, 4.0);
+    EXPECT_TRUE(counts_add_up(summary));
+}
+
+TEST(NameWidth, LastEntryOfTheGreatestPaddedLength) {
+    std::vector<CaseDescriptor> plain = {make_case("short", passes), make_case("much_longer", passes),
+                                         make_case("mid", passes)};
+    EXPECT_EQ(name_width_of(plain), 3u);  // no benchmarks: the last entry's name
+    std::vector<CaseDescriptor> benches = {make_case("bench_long_name", measured_bench), make_case("x", passes),
+                                           make_case("bench_b", measured_bench)};
+    EXPECT_EQ(name_width_of(benches), 15u);
+    EXPECT_EQ(name_width_of({}), 0u);
+}
+
+}  // namespace
+}  // namespace golden
