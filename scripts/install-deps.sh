@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian's packages; does nothing when
+# everything is already there.
+set -euo pipefail
+
+packages=(
+  g++               # the compiler (C++20)
+  cmake             # the build
+  make
+  libgtest-dev      # the project's own tests
+  libbenchmark-dev  # the runner overhead benchmark
+  libncurses-dev    # terminfo through libtinfo, for coloured reports
+  libxml2-utils     # xmllint: tests check every JUnit document is well-formed XML
+  python3           # tests check every JSON line with a real JSON parser
+  bash              # the golden suite pipes input to the tool through bash
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
