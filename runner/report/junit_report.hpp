@@ -1,0 +1,47 @@
+// JunitReport: the run as one JUnit XML document on a single line, written at
+// the end of the run because the suite element carries the final counts.
+#pragma once
+
+#include <vector>
+
+#include "runner/report/report_formatter.hpp"
+#include "runner/report/report_sink.hpp"
+
+namespace golden {
+
+// Writes the XML declaration at run start, collects every case result, and
+// writes the rest of the document, piece by piece, at run end. Listing is not
+// supported: those operations fail with NotFound "not yet implemented!".
+//
+// WIRE FORMAT: build systems parse this document. The element and attribute
+// names, their order and the single-line layout must not change.
+class JunitReport : public ReportFormatter {
+public:
+    explicit JunitReport(ReportSink sink);
+
+    IoStatus begin_listing() override;
+    IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
+    IoStatus end_listing(const ListingCounts& counts) override;
+
+    IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
+    IoStatus report_case_start(const MarkedDescriptor& desc) override;
+    IoStatus report_case_timeout(const MarkedDescriptor& desc) override;
+    IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) override;
+    IoResult<bool> report_run_end(const RunSummary& summary) override;
+
+private:
+    // An owned copy of one case result, kept until the document is written.
+    struct Entry {
+        CaseDescriptor descriptor;
+        Outcome outcome;
+        Nanoseconds exec_time{0};  // zero when the case was not measured
+        std::string output;
+    };
+
+    IoStatus write_entry(const Entry& entry, bool show_output);
+
+    ReportSink sink_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace golden

@@ -1,0 +1,107 @@
+// CDATA conversion, attribute escaping and class-name splitting for the JUnit
+// report.
+#include "runner/report/junit_text.hpp"
+
+#include <vector>
+
+#include "runner/lossy_text.hpp"
+
+namespace golden {
+
+namespace {
+
+// Every non-overlapping occurrence of `from`, scanning from the left.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        result.append(text.substr(start, at - start));
+        result.append(to);
+        start = at + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+// The pieces between the separators, scanning from the left.
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view white = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(white);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(white) - first + 1);
+}
+
+ClassAndName split_unit_name(std::string_view name) {
+    const auto pieces = split_at(name, "::");
+    if (pieces.size() == 1) return {std::string(top_level_class_name), std::string(name)};
+    std::string classname;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        if (i > 0) classname += "::";
+        classname += pieces[i];
+    }
+    return {classname, std::string(pieces.back())};
+}
+
+ClassAndName split_documentation_name(std::string_view name) {
+    const auto pieces = split_at(name, " - ");
+    if (pieces.size() != 2) return {std::string(unsplit_documentation_class_name), std::string(name)};
+    return {std::string(trim(pieces[0])), std::string(trim(pieces[1]))};
+}
+
+}  // namespace
+
+std::string to_cdata(std::string_view text) {
+    std::string body = replace_all(text, "]]>", "]]]]><![CDATA[>");
+    body = replace_all(body, "<?", "<]]><![CDATA[?");
+    body = replace_all(body, "\n", "]]>&#xA;<![CDATA[");
+    body = replace_all(body, "<![CDATA[]]>", "");
+    return "<![CDATA[" + body + "]]>";
+}
+
+std::string xml_attribute_escape(std::string_view text) {
+    const std::string valid = lossy_text(text);
+    std::string escaped;
+    escaped.reserve(valid.size());
+    for (const char c : valid) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '\n': escaped += "&#xA;"; break;
+            case '\r': escaped += "&#xD;"; break;
+            case '\t': escaped += "&#x9;"; break;
+            default:
+                // XML 1.0 has no way to write the other C0 controls at all.
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    escaped += "\xEF\xBF\xBD";
+                } else {
+                    escaped.push_back(c);
+                }
+        }
+    }
+    return escaped;
+}
+
+ClassAndName split_class_name(const CaseDescriptor& desc) {
+    switch (desc.kind) {
+        case CaseKind::Integration: return {"integration", desc.name};
+        case CaseKind::Unit: return split_unit_name(desc.name);
+        case CaseKind::Documentation: return split_documentation_name(desc.name);
+        case CaseKind::Unknown: break;
+    }
+    return {"unknown", desc.name};
+}
+
+}  // namespace golden

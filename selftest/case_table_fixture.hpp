@@ -1,0 +1,48 @@
+// Case tables for the runner's own tests: the nine golden names as plain
+// integration cases, and single descriptors built field by field.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runner/case_descriptor.hpp"
+#include "runner/records.hpp"
+
+namespace golden::fixture {
+
+inline FailureText passing_case() { return std::nullopt; }
+inline FailureText passing_benchmark(Bencher&) { return std::nullopt; }
+
+inline const std::vector<std::string>& golden_names() {
+    static const std::vector<std::string> names{
+        "golden_cleanup_session_empty", "golden_deliver",     "golden_deliver_no_target",
+        "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
+        "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
+    };
+    return names;
+}
+
+inline CaseDescriptor plain_case(std::string name, CaseKind kind = CaseKind::Integration) {
+    CaseDescriptor desc;
+    desc.name = std::move(name);
+    desc.source_path = "tests/golden_vesk.cpp";
+    desc.kind = kind;
+    desc.case_fn = &passing_case;
+    return desc;
+}
+
+inline CaseDescriptor benchmark_case(std::string name) {
+    CaseDescriptor desc = plain_case(std::move(name), CaseKind::Unit);
+    desc.case_fn = &passing_benchmark;
+    return desc;
+}
+
+inline std::vector<CaseDescriptor> golden_table() {
+    std::vector<CaseDescriptor> table;
+    for (const auto& name : golden_names()) table.push_back(plain_case(name));
+    return table;
+}
+
+inline MarkedDescriptor marked(CaseDescriptor desc) { return MarkedDescriptor{std::move(desc), PaddingMark::None}; }
+
+}  // namespace golden::fixture

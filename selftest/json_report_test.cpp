@@ -1,0 +1,305 @@
+// JSON escaping, time rendering and every line of the JSON event stream and
+// listing, checked byte for byte and by a real JSON parser.
+#include "runner/report/json_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "runner/report/json_text.hpp"
+#include "selftest/case_table_fixture.hpp"
+#include "selftest/external_checks.hpp"
+#include "selftest/recording_output.hpp"
+
+namespace golden {
+namespace {
+
+using namespace std::chrono_literals;
+using fixture::RecordingOutput;
+
+std::string to_hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0xf]);
+    }
+    return hex;
+}
+
+struct EscapeCase {
+    std::string text;
+    std::string expected;
+};
+
+TEST(JsonEscape, EscapesQuoteBackslashAndControlsOnly) {
+    const EscapeCase cases[] = {
+        {"golden_setup", "golden_setup"},
+        {"", ""},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"C:\\tests\\x.cpp", "C:\\\\tests\\\\x.cpp"},
+        {"a\tb", "a\\tb"},
+        {"\b\f\n\r", "\\b\\f\\n\\r"},
+        {"\x0b", "\\u000b"},
+        {"\x7f", "\\u007f"},
+        {std::string("\0", 1), "\\u0000"},
+        {"\x01\x1b\x1f", "\\u0001\\u001b\\u001f"},
+        {" /~", " /~"},
+        // Non-ASCII text stays raw UTF-8.
+        {"gr\xC3\xBC\xC3\x9F \xE2\x9C\x93", "gr\xC3\xBC\xC3\x9F \xE2\x9C\x93"},
+        {"x\"\\\ty\x7fz", "x\\\"\\\\\\ty\\u007fz"},
+    };
+    std::string literals;
+    std::string expected_hex;
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_escape(c.text), c.expected) << "bytes " << to_hex(c.text);
+        literals += "\"" + json_escape(c.text) + "\"\n";
+        expected_hex += to_hex(c.text) + "\n";
+    }
+    // A real parser reads every escaped text back as the original bytes.
+    EXPECT_EQ(fixture::decode_json_strings_to_hex(literals), expected_hex);
+}
+
+struct TimeCase {
+    double value;
+    std::string expected;
+};
+
+TEST(TimeRendering, ShortestPlainDecimal) {
+    const TimeCase values[] = {
+        {2, "2"},          {0.1, "0.1"},   {1e-7, "0.0000001"}, {0.25, "0.25"},  {0, "0"},
+        {0.5, "0.5"},      {1.5, "1.5"},   {1234.5, "1234.5"},  {1e21, "1000000000000000000000"},
+        {12345.678, "12345.678"},
+    };
+    for (const auto& c : values) EXPECT_EQ(render_time_value(c.value), c.expected) << c.value;
+
+    struct DurationCase {
+        Nanoseconds duration;
+        std::string expected;
+    };
+    const DurationCase durations[] = {
+        {2s, "2"},
+        {100ms, "0.1"},
+        {100ns, "0.0000001"},
+        {250ms, "0.25"},
+        {0ns, "0"},
+        {1500ms, "1.5"},
+        {3s + 1ns, "3.000000001"},
+        {59s + 999999999ns, "59.999999999"},
+    };
+    for (const auto& c : durations) EXPECT_EQ(render_time_seconds(c.duration), c.expected) << c.duration.count();
+}
+
+CompletedCase completed(std::string name, Outcome outcome, std::optional<Nanoseconds> exec_time = {},
+                        std::string output = {}) {
+    CompletedCase done;
+    done.desc = fixture::marked(fixture::plain_case(std::move(name)));
+    done.outcome = std::move(outcome);
+    done.exec_time = exec_time;
+    done.output = std::move(output);
+    return done;
+}
+
+BenchSummary bench_summary(std::uint64_t mb_per_second) {
+    BenchSummary bench;
+    bench.sum = 1234.5;
+    bench.min = 100;
+    bench.max = 150.25;
+    bench.median = 120.5;
+    bench.mb_per_second = mb_per_second;
+    return bench;
+}
+
+// Starts with a line break, as the failure report of a failed check does.
+const std::string failure_report =
+    "\nthread 'golden_setup' panicked at tests/golden_vesk.cpp:42:5:\nsetup: exit code\n  left: 1\n right: 0\n";
+
+struct ResultCase {
+    const char* title;
+    std::function<CompletedCase()> make;
+    bool show_output;
+    std::string expected;
+};
+
+TEST(JsonReport, ResultLineForEachOutcome) {
+    const ResultCase cases[] = {
+        {"ok", [] { return completed("golden_setup", Outcome::ok()); }, false,
+         R"({ "type": "test", "name": "golden_setup", "event": "ok" })"},
+        {"ok with time", [] { return completed("golden_setup", Outcome::ok(), 250ms); }, false,
+         R"({ "type": "test", "name": "golden_setup", "event": "ok", "exec_time": 0.25 })"},
+        {"ok with output, not shown", [] { return completed("golden_setup", Outcome::ok(), {}, "hi\n"); }, false,
+         R"({ "type": "test", "name": "golden_setup", "event": "ok" })"},
+        {"ok with output, shown", [] { return completed("golden_setup", Outcome::ok(), 2s, "hi\n"); }, true,
+         R"({ "type": "test", "name": "golden_setup", "event": "ok", "exec_time": 2, "stdout": "hi\n" })"},
+        {"failed with its failure report", [] { return completed("golden_setup", Outcome::failed(), {}, failure_report); },
+         false,
+         R"({ "type": "test", "name": "golden_setup", "event": "failed", "stdout": "\nthread 'golden_setup' )"
+         R"(panicked at tests/golden_vesk.cpp:42:5:\nsetup: exit code\n  left: 1\n right: 0\n" })"},
+        {"failed without output", [] { return completed("golden_setup", Outcome::failed()); }, false,
+         R"({ "type": "test", "name": "golden_setup", "event": "failed" })"},
+        {"failed with a message", [] { return completed("golden_deliver", Outcome::failed_with("did \"not\" panic"), 100ms, "out"); },
+         false,
+         R"({ "type": "test", "name": "golden_deliver", "event": "failed", "exec_time": 0.1, "stdout": "out", )"
+         R"("message": "did \"not\" panic" })"},
+        {"time limit", [] { return completed("golden_stop_all", Outcome::time_limit_failed(), 1500ms, "slow\n"); }, false,
+         R"({ "type": "test", "name": "golden_stop_all", "event": "failed", "exec_time": 1.5, "stdout": "slow\n", )"
+         R"("reason": "time limit exceeded" })"},
+        {"ignored with a reason",
+         [] {
+             auto done = completed("golden_list_empty", Outcome::ignored());
+             done.desc.descriptor.ignore = true;
+             done.desc.descriptor.ignore_message = "needs \"live\" tool";
+             return done;
+         },
+         true, R"({ "type": "test", "name": "golden_list_empty", "event": "ignored", "message": "needs \"live\" tool" })"},
+        {"ignored without a reason", [] { return completed("golden_list_empty", Outcome::ignored()); }, false,
+         R"({ "type": "test", "name": "golden_list_empty", "event": "ignored" })"},
+        {"bench with throughput", [] { return completed("measure", Outcome::measured(bench_summary(42)), {}, "noise"); },
+         true, R"({ "type": "bench", "name": "measure", "median": 120.5, "deviation": 50.25, "mib_per_second": 42 })"},
+        {"bench without throughput", [] { return completed("measure", Outcome::measured(bench_summary(0)), 1s); }, false,
+         R"({ "type": "bench", "name": "measure", "median": 120.5, "deviation": 50.25 })"},
+        {"ill-formed output byte", [] { return completed("golden_setup", Outcome::failed(), {}, "a\xff" "b\n"); }, false,
+         "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"stdout\": \"a\xEF\xBF\xBD" "b\\n\" }"},
+        {"name that needs escapes", [] { return completed("q\"b\\t\tdel\x7f gr\xC3\xBCn", Outcome::ok()); }, false,
+         "{ \"type\": \"test\", \"name\": \"q\\\"b\\\\t\\tdel\\u007f gr\xC3\xBCn\", \"event\": \"ok\" }"},
+    };
+    std::string all_lines;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto output = std::make_shared<RecordingOutput>();
+        JsonReport report(ReportSink::plain(output));
+        RunSummary summary;
+        summary.show_output = c.show_output;
+        EXPECT_FALSE(report.report_case_result(c.make(), summary));
+        ASSERT_EQ(output->writes.size(), 1u) << "one write per line";
+        EXPECT_EQ(output->writes[0], c.expected + "\n");
+        all_lines += output->writes[0];
+    }
+    EXPECT_TRUE(fixture::parses_as_json_lines(all_lines));
+}
+
+TEST(JsonReport, PassingRunStream) {
+    auto output = std::make_shared<RecordingOutput>();
+    JsonReport report(ReportSink::plain(output));
+    RunSummary summary;
+    summary.total = 2;
+
+    const auto setup = fixture::marked(fixture::plain_case("golden_setup"));
+    const auto deliver = fixture::marked(fixture::plain_case("golden_deliver"));
+    EXPECT_FALSE(report.report_run_start(2, std::nullopt));
+    EXPECT_FALSE(report.report_case_start(setup));
+    EXPECT_FALSE(report.report_case_start(deliver));
+    EXPECT_FALSE(report.report_case_timeout(deliver));
+    EXPECT_FALSE(report.report_case_result(completed("golden_setup", Outcome::ok()), summary));
+    summary.passed = 1;
+    EXPECT_FALSE(report.report_case_result(completed("golden_deliver", Outcome::ok()), summary));
+    summary.passed = 2;
+    summary.exec_time = 1500ms;
+    const auto end = report.report_run_end(summary);
+    ASSERT_TRUE(end.ok());
+    EXPECT_TRUE(end.value());
+
+    const std::vector<std::string> expected{
+        "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n",
+        "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n",
+        "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_deliver\" }\n",
+        "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"golden_deliver\" }\n",
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n",
+        "{ \"type\": \"test\", \"name\": \"golden_deliver\", \"event\": \"ok\" }\n",
+        "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 2, \"failed\": 0, \"ignored\": 0, \"measured\": 0, "
+        "\"filtered_out\": 0, \"exec_time\": 1.5 }\n",
+    };
+    EXPECT_EQ(output->writes, expected);
+    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+}
+
+TEST(JsonReport, FailingShuffledRunEndsFailed) {
+    auto output = std::make_shared<RecordingOutput>();
+    JsonReport report(ReportSink::plain(output));
+    RunSummary summary;
+    summary.total = 3;
+    summary.passed = 1;
+    summary.failed = 1;
+    summary.ignored = 1;
+    summary.measured = 0;
+    summary.filtered_out = 6;
+    summary.exec_time = 0ns;
+    EXPECT_FALSE(report.report_run_start(3, 18446744073709551615ull));
+    const auto end = report.report_run_end(summary);
+    ASSERT_TRUE(end.ok());
+    EXPECT_FALSE(end.value());
+    EXPECT_EQ(output->bytes(),
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3, \"shuffle_seed\": 18446744073709551615 }\n"
+              "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 1, \"ignored\": 1, "
+              "\"measured\": 0, \"filtered_out\": 6, \"exec_time\": 0 }\n");
+    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+}
+
+TEST(JsonReport, RunWithNothingSelected) {
+    auto output = std::make_shared<RecordingOutput>();
+    JsonReport report(ReportSink::plain(output));
+    RunSummary summary;
+    summary.filtered_out = 9;
+    summary.exec_time = 100ns;
+    EXPECT_FALSE(report.report_run_start(0, std::nullopt));
+    EXPECT_TRUE(report.report_run_end(summary).value());
+    EXPECT_EQ(output->bytes(),
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n"
+              "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
+              "\"measured\": 0, \"filtered_out\": 9, \"exec_time\": 0.0000001 }\n");
+}
+
+TEST(JsonReport, ListingLines) {
+    auto output = std::make_shared<RecordingOutput>();
+    JsonReport report(ReportSink::plain(output));
+
+    auto setup = fixture::plain_case("golden_setup");
+    setup.source_path = "tests\\golden_vesk.cpp";
+    setup.start_line = 195;
+    setup.start_col = 4;
+    setup.end_line = 195;
+    setup.end_col = 16;
+    auto ignored = fixture::plain_case("golden_later");
+    ignored.ignore = true;
+    ignored.ignore_message = "waits for \"live\"";
+    auto bench = fixture::benchmark_case("measure");
+
+    EXPECT_FALSE(report.begin_listing());
+    EXPECT_FALSE(report.report_listed_case(setup, "test"));
+    EXPECT_FALSE(report.report_listed_case(ignored, "test"));
+    EXPECT_FALSE(report.report_listed_case(bench, "benchmark"));
+    EXPECT_FALSE(report.end_listing(ListingCounts{2, 1, 1}));
+
+    const std::vector<std::string> expected{
+        "{ \"type\": \"suite\", \"event\": \"discovery\" }\n",
+        "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_setup\", \"ignore\": false, "
+        "\"ignore_message\": \"\", \"source_path\": \"tests\\\\golden_vesk.cpp\", \"start_line\": 195, "
+        "\"start_col\": 4, \"end_line\": 195, \"end_col\": 16 }\n",
+        "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_later\", \"ignore\": true, "
+        "\"ignore_message\": \"waits for \\\"live\\\"\", \"source_path\": \"tests/golden_vesk.cpp\", "
+        "\"start_line\": 0, \"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n",
+        "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"measure\", \"ignore\": false, "
+        "\"ignore_message\": \"\", \"source_path\": \"tests/golden_vesk.cpp\", \"start_line\": 0, "
+        "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n",
+        "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 2, \"benchmarks\": 1, \"total\": 3, "
+        "\"ignored\": 1 }\n",
+    };
+    EXPECT_EQ(output->writes, expected);
+    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+}
+
+TEST(JsonReport, WriteErrorsAreReturned) {
+    auto output = std::make_shared<RecordingOutput>();
+    output->fail_from = 0;
+    JsonReport report(ReportSink::plain(output));
+    const IoStatus start = report.report_run_start(9, std::nullopt);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->kind, IoErrorKind::BrokenPipe);
+    const auto end = report.report_run_end(RunSummary{});
+    ASSERT_FALSE(end.ok());
+    EXPECT_EQ(end.error().kind, IoErrorKind::BrokenPipe);
+    EXPECT_TRUE(report.begin_listing());
+}
+
+}  // namespace
+}  // namespace golden
