@@ -47,7 +47,8 @@ Admission admit_cases(const RunOptions& options, std::size_t table_size, std::ve
         // Without `bench` a benchmark stays in the ordinary list; the driver
         // runs its function once as a plain case.
         const bool measured = options.bench && is_benchmark(desc);
-        SelectedCase selected{next_id++, MarkedDescriptor{std::move(desc), measured ? PaddingMark::PadRight : PaddingMark::None}};
+        const PaddingMark padding = measured ? PaddingMark::PadRight : PaddingMark::None;
+        SelectedCase selected{next_id++, MarkedDescriptor{std::move(desc), padding}};
         (measured ? admission.benchmarks : admission.cases).push_back(std::move(selected));
     }
     admission.filtered_out = table_size - next_id;
