@@ -61,6 +61,20 @@ TEST(JunitText, AttributeEscapingKeepsDocumentsWellFormedOnOneLine) {
     }
 }
 
+TEST(JunitText, CharacterDataReplacesWhatXmlCannotHold) {
+    const TextCase cases[] = {
+        {"plain\ttext\r\n", "plain\ttext\r\n"},
+        {"\x1b[31mred\x1b[0m", "\xEF\xBF\xBD[31mred\xEF\xBF\xBD[0m"},
+        {std::string("nul\0here", 8), "nul\xEF\xBF\xBDhere"},
+        {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
+        {"gr\xC3\xBCn", "gr\xC3\xBCn"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xml_character_data(c.text), c.expected) << c.text;
+        EXPECT_TRUE(fixture::is_well_formed_xml("<out>" + to_cdata(xml_character_data(c.text)) + "</out>"));
+    }
+}
+
 struct SplitCase {
     CaseKind kind;
     std::string name;

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "runner/lossy_text.hpp"
 #include "runner/report/json_text.hpp"
 #include "runner/report/junit_text.hpp"
 
@@ -62,7 +61,7 @@ IoStatus JunitReport::write_entry(const Entry& entry, bool show_output) {
             return status;
         }
         if (with_output) {
-            if (IoStatus status = write_all({"<system-out>", to_cdata(lossy_text(entry.output)), "</system-out>"})) {
+            if (IoStatus status = write_all({"<system-out>", to_cdata(xml_character_data(entry.output)), "</system-out>"})) {
                 return status;
             }
         }
@@ -75,7 +74,7 @@ IoStatus JunitReport::write_entry(const Entry& entry, bool show_output) {
                 return write_all({testcase_open(names.classname, names.name, time), "/>"});
             }
             return write_all({testcase_open(names.classname, names.name, time), "><system-out>",
-                              to_cdata(lossy_text(entry.output)), "</system-out>", "</testcase>"});
+                              to_cdata(xml_character_data(entry.output)), "</system-out>", "</testcase>"});
         case OutcomeKind::Failed: return write_failed("<failure type=\"assert\"/>", !entry.output.empty());
         case OutcomeKind::FailedWithMessage:
             return write_failed("<failure message=\"" + xml_attribute_escape(entry.outcome.message) +

@@ -69,6 +69,18 @@ std::string to_cdata(std::string_view text) {
     return "<![CDATA[" + body + "]]>";
 }
 
+std::string xml_character_data(std::string_view bytes) {
+    std::string text = lossy_text(bytes);
+    std::string allowed;
+    allowed.reserve(text.size());
+    for (const char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') allowed += "\xEF\xBF\xBD";
+        else allowed.push_back(c);
+    }
+    return allowed;
+}
+
 std::string xml_attribute_escape(std::string_view text) {
     const std::string valid = lossy_text(text);
     std::string escaped;

@@ -13,6 +13,11 @@ namespace golden {
 // `]]>` and `<?` are split across sections so no section ends early.
 std::string to_cdata(std::string_view text);
 
+// Captured bytes as text that XML 1.0 can hold: ill-formed UTF-8 and the C0
+// controls other than tab, line feed and carriage return (a colour escape,
+// say) become U+FFFD, since no CDATA section or reference can carry them.
+std::string xml_character_data(std::string_view bytes);
+
 // `text` made safe inside a double-quoted XML attribute on a single line:
 // & < > " become entity references, line feed, carriage return and tab
 // become character references (&#xA; &#xD; &#x9;), the other control
