@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/golden_vesk.hpp"
@@ -177,6 +178,21 @@ TEST_F(FakeSetupBeforeRealDelivery, DeliverNoTargetIgnoresVeskBinary) {
     CaseRun run = run_registered_case("golden_deliver_no_target");
     EXPECT_TRUE(run.passed) << run.message;
     EXPECT_FALSE(fs::exists(log()));
+}
+
+TEST(GoldenCases, AllNinePassTogetherAgainstTheStandInEachInItsOwnSandbox) {
+    if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
+    ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+    std::vector<CaseRun> runs(CaseRegistry.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < CaseRegistry.size(); ++i) {
+        threads.emplace_back([&runs, i] { runs[i] = run_registered_case(CaseRegistry[i].name); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_TRUE(runs[i].passed) << CaseRegistry[i].name << ": " << runs[i].message;
+        EXPECT_EQ(runs[i].captured, "") << CaseRegistry[i].name;
+    }
 }
 
 }  // namespace

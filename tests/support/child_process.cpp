@@ -78,6 +78,13 @@ struct LaunchPlan {
     CStringArray candidates;  // paths tried in order, as an execvp-style search would
     CStringArray argv;
     CStringArray envp;
+
+    // Points the C arrays at the strings; done last, once nothing moves.
+    void seal() {
+        candidates.seal();
+        argv.seal();
+        envp.seal();
+    }
 };
 
 CStringArray candidate_paths(const std::string& program) {
@@ -96,7 +103,6 @@ CStringArray candidate_paths(const std::string& program) {
             dirs.remove_prefix(colon + 1);
         }
     }
-    candidates.seal();
     return candidates;
 }
 
@@ -116,7 +122,6 @@ CStringArray child_environment(const std::vector<EnvironmentEntry>& overrides) {
         }
         if (!replaced) envp.storage.push_back(std::move(text));
     }
-    envp.seal();
     return envp;
 }
 
@@ -125,7 +130,6 @@ LaunchPlan launch_plan(const Command& command) {
     plan.candidates = candidate_paths(command.program);
     plan.argv.storage.push_back(command.program);
     plan.argv.storage.insert(plan.argv.storage.end(), command.args.begin(), command.args.end());
-    plan.argv.seal();
     plan.envp = child_environment(command.env);
     return plan;
 }
@@ -258,6 +262,7 @@ IoStatus start_reader(OwnedFd& fd, StreamCapture& capture, std::optional<std::th
 
 IoResult<CommandOutput> run_captured(const Command& command) {
     LaunchPlan plan = launch_plan(command);
+    plan.seal();
 
     auto input = make_pipe();
     if (!input) return Err{input.error()};
