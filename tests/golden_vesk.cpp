@@ -1,6 +1,184 @@
-// Placeholder registry until the golden cases land.
+// The nine golden cases of the vesk tool and the registry that hands them to
+// the runner. Each case runs the tool in a fresh sandbox home and compares
+// what it did with the golden files in tests/golden/vesk.
 #include "tests/golden_vesk.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "runner/check.hpp"
+#include "runner/lossy_text.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/golden_files.hpp"
+#include "tests/support/sandbox_home.hpp"
+#include "tests/support/tool_launcher.hpp"
+
 namespace golden::suite {
-const std::array<CaseDescriptor, 9> CaseRegistry{};
+
+namespace {
+
+// Where a case is defined and what runs it. GOLDEN_CASE stands at the start of
+// its line, so the case's name always begins just after "GOLDEN_CASE(".
+struct CaseSite {
+    std::string_view name;
+    std::uint64_t line;
+    CaseFn case_fn;
+};
+
+constexpr std::uint64_t kCaseNameColumn = std::string_view("GOLDEN_CASE(").size() + 1;
+
+// The case function the runner calls: success once the body returns. A failed
+// check leaves the body by CheckFailure and never gets here.
+template <void (*Body)()>
+FailureText run_body() {
+    Body();
+    return std::nullopt;
 }
+
+#define GOLDEN_CASE(case_name)                                                            \
+    void case_name();                                                                     \
+    constexpr CaseSite case_name##_site{#case_name, __LINE__, &run_body<&case_name>}; \
+    void case_name()
+
+Command with_args(Command command, std::initializer_list<std::string_view> args) {
+    for (std::string_view arg : args) command.args.emplace_back(arg);
+    return command;
+}
+
+std::string stderr_text(const CommandOutput& out) { return lossy_text(bytes_text(out.stderr_bytes)); }
+
+bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+
+}  // namespace
+
+namespace {
+
+GOLDEN_CASE(golden_list_empty) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"list"})),
+                                 "failed to run vesk.sh list");
+    check_eq(exit_code_of(out), golden_exit_code("list_empty"), "exit code mismatch for list_empty");
+    check_eq(out.stdout_bytes, golden_stdout("list_empty"));
+    std::string errors = stderr_text(out);
+    check(contains(errors, "No online listeners. Pass --all to include offline."),
+          "list_empty stderr should contain the LIST-05 hint, got: " + errors);
+}
+
+GOLDEN_CASE(golden_unknown_cmd) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"foobar"})),
+                                 "failed to run vesk.sh foobar");
+    check_eq(exit_code_of(out), golden_exit_code("unknown_cmd"), "exit code mismatch for unknown_cmd");
+    std::string errors = stderr_text(out);
+    check(contains(errors, "foobar"), "unknown_cmd stderr should mention 'foobar', got: " + errors);
+    check(contains(errors, "Usage:"), "unknown_cmd stderr should contain 'Usage:', got: " + errors);
+}
+
+GOLDEN_CASE(golden_stop_nonexistent) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"stop", "nosuchid"})),
+                                 "failed to run vesk.sh stop nosuchid");
+    check_eq(exit_code_of(out), golden_exit_code("stop_nonexistent"), "exit code mismatch for stop_nonexistent");
+    std::string errors = stderr_text(out);
+    check(contains(errors, "STOPPED:nosuchid"),
+          "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: " + errors);
+}
+
+GOLDEN_CASE(golden_cleanup_session_empty) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"cleanup-session"})),
+                                 "failed to run vesk.sh cleanup-session");
+    check_eq(exit_code_of(out), golden_exit_code("cleanup_session_empty"),
+             "exit code mismatch for cleanup_session_empty");
+}
+
+GOLDEN_CASE(golden_session_resume_empty) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"session-resume"})),
+                                 "failed to run vesk.sh session-resume");
+    check_eq(exit_code_of(out), golden_exit_code("session_resume_empty"),
+             "exit code mismatch for session_resume_empty");
+}
+
+GOLDEN_CASE(golden_setup) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"setup", "testid"})),
+                                 "failed to run vesk.sh setup testid");
+    check_eq(exit_code_of(out), golden_exit_code("setup"), "exit code mismatch for setup");
+    std::string errors = stderr_text(out);
+    check(contains(errors, "READY:testid"), "setup stderr should contain 'READY:testid', got: " + errors);
+    std::error_code ignored;
+    check_condition(std::filesystem::exists(home.path() / ".zeb/veskery/testid/ready", ignored),
+                    "home.path().join(\".zeb/veskery/testid/ready\").exists()");
+}
+
+GOLDEN_CASE(golden_deliver) {
+    SandboxHome home = make_sandbox_home();
+    // Only the registration matters here; this run's exit code and output are not examined.
+    check_ok(run_captured(with_args(tool_command(home.path()), {"setup", "recvr"})), "setup recvr failed");
+    CommandOutput out =
+        check_ok(run_captured(pipeline_command(home.path(), "hello world", "deliver recvr senderid")), "deliver failed");
+    check_eq(exit_code_of(out), golden_exit_code("deliver"), "exit code mismatch for deliver");
+    std::string errors = stderr_text(out);
+    check(contains(errors, "SENT:recvr"), "deliver stderr should contain 'SENT:recvr', got: " + errors);
+    // Tidying up; whatever happens here does not affect the case.
+    (void)run_captured(with_args(tool_command(home.path()), {"stop", "recvr"}));
+}
+
+GOLDEN_CASE(golden_deliver_no_target) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(pipeline_command(home.path(), "msg", "deliver nosuchid fromid")),
+                                 "deliver_no_target failed");
+    check_eq(exit_code_of(out), golden_exit_code("deliver_no_target"), "exit code mismatch for deliver_no_target");
+    std::string errors = stderr_text(out);
+    check(contains(errors, "NO_PERCH:nosuchid"),
+          "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: " + errors);
+}
+
+GOLDEN_CASE(golden_stop_all) {
+    SandboxHome home = make_sandbox_home();
+    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"stop", "--all"})),
+                                 "failed to run vesk.sh stop --all");
+    check_eq(exit_code_of(out), golden_exit_code("stop_all"), "exit code mismatch for stop_all");
+}
+
+#undef GOLDEN_CASE
+
+CaseDescriptor descriptor_of(const CaseSite& site) {
+    CaseDescriptor descriptor;
+    descriptor.name = std::string(site.name);
+    descriptor.source_path = "tests/golden_vesk.cpp";
+    descriptor.start_line = site.line;
+    descriptor.start_col = kCaseNameColumn;
+    descriptor.end_line = site.line;
+    descriptor.end_col = kCaseNameColumn + site.name.size();
+    descriptor.kind = CaseKind::Integration;
+    descriptor.case_fn = site.case_fn;
+    return descriptor;
+}
+
+std::array<CaseDescriptor, 9> sorted_registry(std::initializer_list<CaseSite> sites) {
+    std::array<CaseDescriptor, 9> registry;
+    std::transform(sites.begin(), sites.end(), registry.begin(), descriptor_of);
+    std::sort(registry.begin(), registry.end(),
+              [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; });
+    return registry;
+}
+
+}  // namespace
+
+const std::array<CaseDescriptor, 9> CaseRegistry = sorted_registry({
+    golden_list_empty_site,
+    golden_unknown_cmd_site,
+    golden_stop_nonexistent_site,
+    golden_cleanup_session_empty_site,
+    golden_session_resume_empty_site,
+    golden_setup_site,
+    golden_deliver_site,
+    golden_deliver_no_target_site,
+    golden_stop_all_site,
+});
+
+}  // namespace golden::suite

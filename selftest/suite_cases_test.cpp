@@ -1,0 +1,199 @@
+// The golden cases themselves: the registry and its source positions, and the
+// exact failures a misbehaving tool causes, run with fake tools through
+// VESK_BINARY the way the runner runs them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "selftest/suite_test_support.hpp"
+#include "tests/golden_vesk.hpp"
+#include "tests/support/golden_files.hpp"
+#include "tests/support/sandbox_home.hpp"
+#include "tests/support/tool_launcher.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CaseRun;
+using testing::run_registered_case;
+using testing::ScopedEnvironmentVariable;
+
+std::vector<std::string> source_lines() {
+    std::ifstream in(fs::path(GOLDEN_SOURCE_DIR) / "tests/golden_vesk.cpp");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(CaseRegistry, NineIntegrationCasesSortedByName) {
+    std::set<std::string> names;
+    for (const CaseDescriptor& descriptor : CaseRegistry) {
+        names.insert(descriptor.name);
+        EXPECT_TRUE(descriptor.name.starts_with("golden_")) << descriptor.name;
+        EXPECT_FALSE(descriptor.ignore);
+        EXPECT_FALSE(descriptor.ignore_message.has_value());
+        EXPECT_EQ(descriptor.source_path, "tests/golden_vesk.cpp");
+        EXPECT_EQ(descriptor.should_panic.mode, PanicExpectation::None);
+        EXPECT_EQ(descriptor.kind, CaseKind::Integration);
+        EXPECT_TRUE(std::holds_alternative<CaseFn>(descriptor.case_fn));
+    }
+    EXPECT_EQ(names.size(), 9u);
+    EXPECT_TRUE(std::is_sorted(CaseRegistry.begin(), CaseRegistry.end(),
+                               [](const auto& a, const auto& b) { return a.name < b.name; }));
+}
+
+TEST(CaseRegistry, EveryPositionPointsAtTheCaseNameInTheSource) {
+    std::vector<std::string> lines = source_lines();
+    ASSERT_FALSE(lines.empty());
+    for (const CaseDescriptor& descriptor : CaseRegistry) {
+        ASSERT_GE(descriptor.start_line, 1u);
+        ASSERT_LE(descriptor.start_line, lines.size()) << descriptor.name;
+        EXPECT_EQ(descriptor.end_line, descriptor.start_line);
+        EXPECT_EQ(descriptor.end_col - descriptor.start_col, descriptor.name.size());
+        const std::string& line = lines[descriptor.start_line - 1];
+        EXPECT_EQ(line.substr(descriptor.start_col - 1, descriptor.end_col - descriptor.start_col), descriptor.name)
+            << "line " << descriptor.start_line << ": " << line;
+    }
+}
+
+TEST(CaseRegistry, CasesStandInTheSourceInTheirScenarioOrder) {
+    std::vector<const CaseDescriptor*> by_line;
+    for (const CaseDescriptor& descriptor : CaseRegistry) by_line.push_back(&descriptor);
+    std::sort(by_line.begin(), by_line.end(), [](auto a, auto b) { return a->start_line < b->start_line; });
+    std::vector<std::string> order;
+    for (const CaseDescriptor* descriptor : by_line) order.push_back(descriptor->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"golden_list_empty", "golden_unknown_cmd", "golden_stop_nonexistent",
+                                               "golden_cleanup_session_empty", "golden_session_resume_empty",
+                                               "golden_setup", "golden_deliver", "golden_deliver_no_target",
+                                               "golden_stop_all"}));
+}
+
+// A fake tool in a directory of its own, named by VESK_BINARY while it lives.
+class FakeTool : public ::testing::Test {
+protected:
+    void use_fake(const std::string& body) {
+        fake_ = testing::write_script(scripts_.path(), "fake-vesk", body);
+        binary_.emplace("VESK_BINARY", fake_.string());
+    }
+
+    // The report the failed check wrote carries its message.
+    static void expect_failure(const CaseRun& run, const std::string& message) {
+        EXPECT_FALSE(run.passed);
+        EXPECT_EQ(run.message, message);
+        EXPECT_NE(run.captured.find(message), std::string::npos) << run.captured;
+    }
+
+    SandboxHome scripts_ = check_ok(create_temporary_directory());
+    fs::path fake_;
+    std::optional<ScopedEnvironmentVariable> binary_;
+};
+
+TEST_F(FakeTool, SetupMarkerOnStandardOutputFailsTheStderrCheckShowingAllOfStderr) {
+    use_fake("echo READY:testid; printf 'line one\\nline two\\n' >&2");
+    expect_failure(run_registered_case("golden_setup"),
+                   "setup stderr should contain 'READY:testid', got: line one\nline two\n");
+}
+
+TEST_F(FakeTool, WrongExitCodeFailsWithBothValues) {
+    use_fake("exit 3");
+    std::int32_t golden = golden_exit_code("list_empty");
+    ASSERT_NE(golden, 3);
+    expect_failure(run_registered_case("golden_list_empty"),
+                   "assertion `left == right` failed: exit code mismatch for list_empty\n  left: 3\n right: " +
+                       std::to_string(golden));
+}
+
+TEST_F(FakeTool, MissingReadyFileFailsSetupAfterTheMarkerCheck) {
+    use_fake("echo READY:testid >&2");
+    expect_failure(run_registered_case("golden_setup"),
+                   "assertion failed: home.path().join(\".zeb/veskery/testid/ready\").exists()");
+}
+
+TEST_F(FakeTool, SetupPassesWhenTheToolMakesTheReadyFileUnderZebHome) {
+    use_fake(R"(mkdir -p "$ZEB_HOME/veskery/$2" && touch "$ZEB_HOME/veskery/$2/ready" && echo "READY:$2" >&2)");
+    CaseRun run = run_registered_case("golden_setup");
+    EXPECT_TRUE(run.passed) << run.message;
+    EXPECT_EQ(run.captured, "");
+}
+
+TEST_F(FakeTool, UnknownCommandWithoutTheNameFailsBeforeTheUsageCheck) {
+    use_fake("echo 'Usage: tool <command>' >&2; exit 2");
+    expect_failure(run_registered_case("golden_unknown_cmd"),
+                   "unknown_cmd stderr should mention 'foobar', got: Usage: tool <command>\n");
+}
+
+TEST_F(FakeTool, SandboxIsRemovedAfterAFailedCase) {
+    use_fake(R"(printf '%s' "$HOME" >&2)");
+    CaseRun run = run_registered_case("golden_setup");
+    const std::string prefix = "setup stderr should contain 'READY:testid', got: ";
+    ASSERT_TRUE(run.message.starts_with(prefix)) << run.message;
+    fs::path home = run.message.substr(prefix.size());
+    EXPECT_TRUE(home.filename().string().starts_with(".tmp")) << home;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home)));
+}
+
+TEST_F(FakeTool, EmptyVeskBinaryFailsWithTheLaunchMessage) {
+    binary_.emplace("VESK_BINARY", "");
+    expect_failure(run_registered_case("golden_stop_nonexistent"),
+                   "failed to run vesk.sh stop nosuchid: " + describe(IoError::from_errno(ENOENT)));
+}
+
+// The pipeline of golden_deliver runs the default tool; these need its build.
+class FakeSetupBeforeRealDelivery : public FakeTool {
+protected:
+    void SetUp() override {
+        if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
+    }
+
+    // Every run of the fake tool is logged, one line of arguments each.
+    void use_logging_fake(const std::string& then) {
+        use_fake("echo \"$*\" >> '" + log().string() + "'\n" + then);
+    }
+
+    fs::path log() const { return scripts_.path() / "runs.log"; }
+};
+
+TEST_F(FakeSetupBeforeRealDelivery, DeliverPassesWhenSetupExitsNonZeroAndStopsAfterwards) {
+    use_logging_fake("'" + default_tool_path().string() + "' \"$@\"; exit 7");
+    CaseRun run = run_registered_case("golden_deliver");
+    EXPECT_TRUE(run.passed) << run.message;
+    EXPECT_EQ(testing::read_text(log()), "setup recvr\nstop recvr\n");
+}
+
+TEST_F(FakeSetupBeforeRealDelivery, FailedDeliveryLeavesTheFinalStopOut) {
+    // Nothing is registered, so the real tool refuses the delivery.
+    use_logging_fake("exit 0");
+    CaseRun run = run_registered_case("golden_deliver");
+    EXPECT_FALSE(run.passed);
+    EXPECT_TRUE(run.message.starts_with("assertion `left == right` failed: exit code mismatch for deliver\n"))
+        << run.message;
+    EXPECT_EQ(testing::read_text(log()), "setup recvr\n");
+}
+
+TEST_F(FakeSetupBeforeRealDelivery, DeliverNoTargetIgnoresVeskBinary) {
+    use_logging_fake("exit 99");
+    CaseRun run = run_registered_case("golden_deliver_no_target");
+    EXPECT_TRUE(run.passed) << run.message;
+    EXPECT_FALSE(fs::exists(log()));
+}
+
+TEST(GoldenCases, AllNinePassTogetherAgainstTheStandInEachInItsOwnSandbox) {
+    if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
+    ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+    std::vector<CaseRun> runs(CaseRegistry.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < CaseRegistry.size(); ++i) {
+        threads.emplace_back([&runs, i] { runs[i] = run_registered_case(CaseRegistry[i].name); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_TRUE(runs[i].passed) << CaseRegistry[i].name << ": " << runs[i].message;
+        EXPECT_EQ(runs[i].captured, "") << CaseRegistry[i].name;
+    }
+}
+
+}  // namespace
+}  // namespace golden::suite

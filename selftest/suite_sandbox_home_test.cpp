@@ -1,0 +1,103 @@
+// SandboxHome: where it is made, what it holds, and that it goes away with
+// everything in it.
+#include "tests/support/sandbox_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "selftest/suite_test_support.hpp"
+#include "tests/support/tool_launcher.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SandboxHome, IsAFreshDotTmpDirectoryInTheTemporaryDirectory) {
+    SandboxHome first = make_sandbox_home();
+    SandboxHome second = make_sandbox_home();
+    for (const SandboxHome* home : {&first, &second}) {
+        EXPECT_TRUE(home->path().is_absolute());
+        EXPECT_EQ(home->path().parent_path(), fs::absolute(fs::temp_directory_path()));
+        std::string name = home->path().filename().string();
+        EXPECT_EQ(name.size(), 10u) << name;
+        EXPECT_TRUE(name.starts_with(".tmp")) << name;
+    }
+    EXPECT_NE(first.path(), second.path());
+}
+
+TEST(SandboxHome, HonoursTmpdir) {
+    SandboxHome outer = check_ok(create_temporary_directory());
+    testing::ScopedEnvironmentVariable tmpdir("TMPDIR", outer.path().string());
+    SandboxHome inner = make_sandbox_home();
+    EXPECT_EQ(inner.path().parent_path(), outer.path());
+}
+
+TEST(SandboxHome, HoldsTheHostSettingsNamingTheDefaultTool) {
+    SandboxHome home = make_sandbox_home();
+    std::string tool = slash_path(default_tool_path());
+    EXPECT_EQ(testing::read_text(home.path() / ".claude/settings.json"),
+              R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})");
+    // Nothing else is made up front.
+    std::vector<fs::path> entries(fs::directory_iterator(home.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, std::vector<fs::path>{home.path() / ".claude"});
+}
+
+TEST(SandboxHome, SettingsNameTheDefaultToolWhateverVeskBinarySays) {
+    testing::ScopedEnvironmentVariable binary("VESK_BINARY", "/elsewhere/vesk");
+    SandboxHome home = make_sandbox_home();
+    EXPECT_EQ(testing::read_text(home.path() / ".claude/settings.json"),
+              host_settings_text(slash_path(default_tool_path())));
+}
+
+TEST(HostSettingsText, OrdinaryPathsAreInsertedAsTheyAreOthersAreEscaped) {
+    EXPECT_EQ(host_settings_text("/p/target/debug/vesk.exe"),
+              R"({"env":{"VESK":"/p/target/debug/vesk.exe","LIVE":"/p/target/debug/vesk.exe live"},"hooks":{}})");
+    EXPECT_EQ(host_settings_text("/a \"b\"\\c\n\x01"),
+              R"({"env":{"VESK":"/a \"b\"\\c\n\u0001","LIVE":"/a \"b\"\\c\n\u0001 live"},"hooks":{}})");
+}
+
+TEST(SandboxHome, ReleaseRemovesTheDirectoryWithEverythingInIt) {
+    fs::path path;
+    {
+        SandboxHome home = make_sandbox_home();
+        path = home.path();
+        fs::create_directories(path / ".zeb/veskery/testid");
+        std::ofstream(path / ".zeb/veskery/testid/ready") << "x";
+        fs::create_symlink("/", path / "root-link");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_TRUE(fs::exists("/"));
+}
+
+TEST(SandboxHome, MovingHandsOverTheDirectory) {
+    SandboxHome home = make_sandbox_home();
+    fs::path path = home.path();
+    {
+        SandboxHome taken = std::move(home);
+        EXPECT_EQ(taken.path(), path);
+        EXPECT_TRUE(home.path().empty());
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    SandboxHome target = make_sandbox_home();
+    fs::path replaced = target.path();
+    SandboxHome source = make_sandbox_home();
+    fs::path kept = source.path();
+    target = std::move(source);
+    EXPECT_FALSE(fs::exists(replaced));
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST(SandboxHome, UnusableTemporaryDirectoryFailsTheCaseAsAnErrorUsedAsAValue) {
+    SandboxHome outer = check_ok(create_temporary_directory());
+    testing::ScopedEnvironmentVariable tmpdir("TMPDIR", (outer.path() / "missing").string());
+    auto message = testing::failure_message_of([] { make_sandbox_home(); });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_TRUE(message->starts_with(std::string(kErrorUsedAsValue) + ": ")) << *message;
+}
+
+}  // namespace
+}  // namespace golden::suite

@@ -1,0 +1,114 @@
+// Which tool runs and with what: VESK_BINARY, the sandbox environment, and the
+// pipeline script that always names the default tool.
+#include "tests/support/tool_launcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include "selftest/suite_test_support.hpp"
+#include "tests/support/sandbox_home.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnvironmentVariable;
+
+std::vector<std::pair<std::string, std::string>> entries(const Command& command) {
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const EnvironmentEntry& entry : command.env) result.emplace_back(entry.name, entry.value);
+    return result;
+}
+
+TEST(ToolPath, DefaultIsTheProjectsDebugBuild) {
+    EXPECT_EQ(default_tool_path(), fs::path(GOLDEN_SOURCE_DIR) / "target/debug/vesk");
+}
+
+TEST(ToolPath, VeskBinaryIsReadAtEveryCallAndIgnoredWhenNotUtf8) {
+    {
+        ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+        EXPECT_EQ(resolve_tool_path(), default_tool_path());
+    }
+    {
+        ScopedEnvironmentVariable binary("VESK_BINARY", "/first/vesk");
+        EXPECT_EQ(resolve_tool_path(), fs::path("/first/vesk"));
+        ::setenv("VESK_BINARY", "/second/vesk", 1);
+        EXPECT_EQ(resolve_tool_path(), fs::path("/second/vesk"));
+        ::setenv("VESK_BINARY", "/bad\xFF/vesk", 1);
+        EXPECT_EQ(resolve_tool_path(), default_tool_path());
+        ::setenv("VESK_BINARY", "", 1);
+        EXPECT_EQ(resolve_tool_path(), fs::path(""));
+    }
+}
+
+TEST(SlashPath, ReplacesBackslashesOnly) {
+    EXPECT_EQ(slash_path("/p/target/debug/vesk"), "/p/target/debug/vesk");
+    EXPECT_EQ(slash_path("C:\\p\\target/debug\\vesk.exe"), "C:/p/target/debug/vesk.exe");
+}
+
+TEST(ToolCommand, RunsTheResolvedToolWithTheSandboxEnvironmentInOrder) {
+    ScopedEnvironmentVariable binary("VESK_BINARY", "/other/vesk");
+    Command command = tool_command("/tmp/.tmpAbCdEf");
+    EXPECT_EQ(command.program, "/other/vesk");
+    EXPECT_TRUE(command.args.empty());
+    EXPECT_EQ(entries(command), (std::vector<std::pair<std::string, std::string>>{
+                                    {"HOME", "/tmp/.tmpAbCdEf"},
+                                    {"USERPROFILE", "/tmp/.tmpAbCdEf"},
+                                    {"ZEB_HOME", "/tmp/.tmpAbCdEf/.zeb"},
+                                    {"VESK", "/other/vesk"},
+                                    {"LIVE", "/other/vesk live"},
+                                }));
+}
+
+TEST(PipelineCommand, EchoesTheInputIntoTheDefaultToolWhateverVeskBinarySays) {
+    ScopedEnvironmentVariable binary("VESK_BINARY", "/other/vesk");
+    std::string tool = slash_path(default_tool_path());
+    Command command = pipeline_command("/h", "hello world", "deliver recvr senderid");
+    EXPECT_EQ(command.program, "bash");
+    EXPECT_EQ(command.args,
+              (std::vector<std::string>{"-c", "echo 'hello world' | " + tool + " deliver recvr senderid"}));
+    EXPECT_EQ(entries(command), (std::vector<std::pair<std::string, std::string>>{
+                                    {"HOME", "/h"},
+                                    {"USERPROFILE", "/h"},
+                                    {"ZEB_HOME", "/h/.zeb"},
+                                    {"VESK", tool},
+                                    {"LIVE", tool + " live"},
+                                }));
+}
+
+TEST(ShellWord, OrdinaryPathsStayAsTheyAreOthersAreSingleQuoted) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/p/target/debug/vesk", "/p/target/debug/vesk"},
+        {"/a-b_c/v+1.2:x@y%z,w=v", "/a-b_c/v+1.2:x@y%z,w=v"},
+        {"/my dir/vesk", "'/my dir/vesk'"},
+        {"/it's/vesk", "'/it'\\''s/vesk'"},
+        {"/$HOME/`x`/*", "'/$HOME/`x`/*'"},
+        {"", "''"},
+    };
+    for (const auto& [text, word] : cases) EXPECT_EQ(shell_word(text), word) << text;
+}
+
+TEST(ShellWord, TheShellReadsTheQuotedWordBackAsTheOriginalText) {
+    for (std::string text : {"/my dir/vesk", "/it's/ve\"sk", "/$HOME/`echo x`/*;|&", "tab\there"}) {
+        auto out = run_captured(Command{"bash", {"-c", "printf '%s' " + shell_word(text)}, {}});
+        ASSERT_TRUE(out.ok());
+        EXPECT_EQ(bytes_text(out.value().stdout_bytes), text);
+    }
+}
+
+TEST(ToolCommand, TheChildSeesTheSandboxEnvironmentAndItsArguments) {
+    SandboxHome scripts = check_ok(create_temporary_directory());
+    fs::path fake = testing::write_script(
+        scripts.path(), "fake-vesk", R"(printf '%s\n' "$HOME" "$USERPROFILE" "$ZEB_HOME" "$VESK" "$LIVE" "$*")");
+    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    SandboxHome home = make_sandbox_home();
+    Command command = tool_command(home.path());
+    command.args = {"stop", "--all"};
+    auto out = run_captured(command);
+    ASSERT_TRUE(out.ok());
+    std::string h = home.path().string();
+    EXPECT_EQ(bytes_text(out.value().stdout_bytes),
+              h + "\n" + h + "\n" + h + "/.zeb\n" + fake.string() + "\n" + fake.string() + " live\nstop --all\n");
+}
+
+}  // namespace
+}  // namespace golden::suite

@@ -1,0 +1,152 @@
+// Locating, reading and parsing the golden files.
+#include "tests/support/golden_files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "runner/io_error.hpp"
+#include "runner/lossy_text.hpp"
+#include "tests/support/project_dir.hpp"
+
+namespace golden::suite {
+
+namespace {
+
+IoResult<std::string> read_whole_file(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Err{IoError::from_errno(errno)};
+    std::string bytes;
+    char chunk[8192];
+    while (true) {
+        ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            IoError error = IoError::from_errno(errno);
+            ::close(fd);
+            return Err{error};
+        }
+        if (count == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+IoResult<std::string> read_text_file(const std::filesystem::path& file) {
+    auto bytes = read_whole_file(file);
+    if (bytes && !is_valid_utf8(bytes.value())) {
+        return Err{IoError::custom(IoErrorKind::InvalidData, "stream did not contain valid UTF-8")};
+    }
+    return bytes;
+}
+
+[[noreturn]] void fail_read(const std::filesystem::path& file, const IoError& error,
+                            SourcePosition where = SourcePosition::current()) {
+    fail("Failed to read " + file.string() + ": " + message_text(error), where);
+}
+
+// The code point that starts `text` (which must not be empty) and its length
+// in bytes, or nothing when the bytes there are not well-formed UTF-8.
+struct CodePoint {
+    char32_t value;
+    std::size_t length;
+};
+
+std::optional<CodePoint> first_code_point(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || length > text.size() || !is_valid_utf8(text.substr(0, length))) return std::nullopt;
+    char32_t value = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(i) & 0x3F);
+    return CodePoint{value, length};
+}
+
+// The code point that ends `text`, found by stepping back over continuation bytes.
+std::optional<CodePoint> last_code_point(std::string_view text) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    auto point = first_code_point(text.substr(start));
+    if (!point || point->length != text.size() - start) return std::nullopt;
+    return point;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+}  // namespace
+
+std::filesystem::path golden_dir() { return project_dir() / "tests" / "golden" / "vesk"; }
+
+std::int32_t golden_exit_code(std::string_view base) {
+    return exit_code_from_file(golden_dir() / (std::string(base) + ".exitcode"));
+}
+
+Bytes golden_stdout(std::string_view base) { return bytes_from_file(golden_dir() / (std::string(base) + ".stdout")); }
+
+std::int32_t exit_code_from_file(const std::filesystem::path& file) {
+    auto text = read_text_file(file);
+    if (!text) fail_read(file, text.error());
+    return check_ok(parse_exit_code(text.value()));
+}
+
+Bytes bytes_from_file(const std::filesystem::path& file) {
+    auto bytes = read_whole_file(file);
+    if (!bytes) fail_read(file, bytes.error());
+    return Bytes(bytes.value().begin(), bytes.value().end());
+}
+
+std::string kind_name(ParseIntErrorKind kind) {
+    switch (kind) {
+        case ParseIntErrorKind::Empty: return "Empty";
+        case ParseIntErrorKind::InvalidDigit: return "InvalidDigit";
+        case ParseIntErrorKind::PosOverflow: return "PosOverflow";
+        case ParseIntErrorKind::NegOverflow: return "NegOverflow";
+    }
+    return "InvalidDigit";
+}
+
+std::string describe(const ParseIntError& error) { return "ParseIntError(" + kind_name(error.kind) + ")"; }
+
+std::string_view trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        auto point = first_code_point(text);
+        if (!point || !is_white_space(point->value)) break;
+        text.remove_prefix(point->length);
+    }
+    while (!text.empty()) {
+        auto point = last_code_point(text);
+        if (!point || !is_white_space(point->value)) break;
+        text.remove_suffix(point->length);
+    }
+    return text;
+}
+
+Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text) {
+    text = trim_white_space(text);
+    if (text.empty()) return Err{ParseIntError{ParseIntErrorKind::Empty}};
+    bool negative = text.front() == '-';
+    if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+    if (text.empty()) return Err{ParseIntError{ParseIntErrorKind::InvalidDigit}};
+
+    // Accumulated towards the sign's side, so that -2147483648 fits.
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return Err{ParseIntError{ParseIntErrorKind::InvalidDigit}};
+        std::int64_t digit = c - '0';
+        value = negative ? value * 10 - digit : value * 10 + digit;
+        if (value > INT32_MAX) return Err{ParseIntError{ParseIntErrorKind::PosOverflow}};
+        if (value < INT32_MIN) return Err{ParseIntError{ParseIntErrorKind::NegOverflow}};
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace golden::suite

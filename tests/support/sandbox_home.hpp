@@ -1,0 +1,47 @@
+// SandboxHome: the throw-away home directory a case runs the tool in, removed
+// with everything in it when released.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "runner/io_error.hpp"
+
+namespace golden::suite {
+
+class SandboxHome {
+public:
+    // Takes ownership of an existing directory.
+    explicit SandboxHome(std::filesystem::path path);
+    SandboxHome(SandboxHome&& other) noexcept;
+    SandboxHome& operator=(SandboxHome&& other) noexcept;
+    SandboxHome(const SandboxHome&) = delete;
+    SandboxHome& operator=(const SandboxHome&) = delete;
+    // Removes the directory recursively; errors are ignored.
+    ~SandboxHome();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    void remove();
+
+    std::filesystem::path path_;
+};
+
+// A new, uniquely named empty directory ".tmp" + six random characters in the
+// system's temporary directory (TMPDIR when set).
+IoResult<SandboxHome> create_temporary_directory();
+
+// The host's settings text for the tool at `tool_text`: one line of JSON, no
+// final newline.
+std::string host_settings_text(std::string_view tool_text);
+
+// JSON string contents for `text`: quote, backslash and control characters escaped.
+std::string json_string_contents(std::string_view text);
+
+// A new sandbox home holding .claude/settings.json that names the default tool.
+// A failed step fails the calling case; the partly made directory is removed.
+SandboxHome make_sandbox_home();
+
+}  // namespace golden::suite

@@ -1,0 +1,42 @@
+// Which vesk executable a case runs, and the commands that start it inside a
+// sandbox home: directly, or fed by a shell pipeline.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tests/support/child_process.hpp"
+
+namespace golden::suite {
+
+// The project's debug build of the tool: <project>/target/debug/vesk, with the
+// host's executable suffix.
+std::filesystem::path default_tool_path();
+
+// VESK_BINARY, read afresh at every call, when it is set and valid UTF-8;
+// otherwise default_tool_path().
+std::filesystem::path resolve_tool_path();
+
+// The path's text with every backslash replaced by a forward slash.
+std::string slash_path(const std::filesystem::path& path);
+
+// The environment that points a tool run at the sandbox `home`: HOME,
+// USERPROFILE, ZEB_HOME (home/.zeb), VESK and LIVE (naming `tool`), in that order.
+std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& home,
+                                                  const std::filesystem::path& tool);
+
+// The tool from resolve_tool_path() with the sandbox environment and no
+// arguments yet; the caller appends them.
+Command tool_command(const std::filesystem::path& home);
+
+// "bash -c" with the script: echo '<input_text>' | <default tool> <tool_args_text>.
+// The default tool is used whatever VESK_BINARY says.
+Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,
+                         std::string_view tool_args_text);
+
+// The text itself when every character is one a shell takes literally,
+// otherwise the text in single quotes (embedded quotes written as '\'').
+std::string shell_word(std::string_view text);
+
+}  // namespace golden::suite
