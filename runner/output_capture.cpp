@@ -93,15 +93,17 @@ IoStatus write_console_stderr(std::string_view bytes) { return write_all(STDERR_
 void hold_console_forever() { console_mutex().lock(); }
 
 void install_standard_stream_routing() {
-    static RoutingStreambuf out(print_stdout);
-    static RoutingStreambuf err(print_stderr);
     static std::once_flag installed;
     std::call_once(installed, [] {
+        // Never destroyed: the standard streams flush through them at exit,
+        // after function-local statics are gone.
+        auto* out = new RoutingStreambuf(print_stdout);
+        auto* err = new RoutingStreambuf(print_stderr);
         std::cout.flush();
         std::cerr.flush();
-        std::cout.rdbuf(&out);
-        std::cerr.rdbuf(&err);
-        std::clog.rdbuf(&err);
+        std::cout.rdbuf(out);
+        std::cerr.rdbuf(err);
+        std::clog.rdbuf(err);
     });
 }
 
