@@ -1,0 +1,40 @@
+// PrettyReport: the default console report, one line per case with its
+// result word, then the failure sections and the summary line.
+#pragma once
+
+#include <optional>
+
+#include "runner/report/report_formatter.hpp"
+#include "runner/report/report_sink.hpp"
+
+namespace golden {
+
+class PrettyReport final : public ReportFormatter {
+public:
+    // `parallel`: more than one worker thread, so labels are written with the
+    // results instead of when cases start.
+    PrettyReport(ReportSink sink, std::size_t name_width, std::optional<TimeLimits> time_limits, bool colors_on,
+                 bool parallel);
+
+    IoStatus begin_listing() override;
+    IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
+    IoStatus end_listing(const ListingCounts& counts) override;
+
+    IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
+    IoStatus report_case_start(const MarkedDescriptor& desc) override;
+    IoStatus report_case_timeout(const MarkedDescriptor& desc) override;
+    IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) override;
+    IoResult<bool> report_run_end(const RunSummary& summary) override;
+
+private:
+    IoStatus write_result_word(const CompletedCase& completed);
+    IoStatus write_time(const CompletedCase& completed);
+
+    ReportSink sink_;
+    std::size_t name_width_;
+    std::optional<TimeLimits> time_limits_;
+    bool colors_on_;
+    bool parallel_;
+};
+
+}  // namespace golden

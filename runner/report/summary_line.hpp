@@ -1,0 +1,12 @@
+// The summary line that ends both console reports.
+#pragma once
+
+#include "runner/records.hpp"
+#include "runner/report/report_sink.hpp"
+
+namespace golden {
+
+// "\ntest result: ", "ok" in green or "FAILED" in red, then the counts.
+IoStatus write_summary_line(ReportSink& sink, const RunSummary& summary, bool colors_on);
+
+}  // namespace golden

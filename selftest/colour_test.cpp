@@ -1,0 +1,348 @@
+// The colour decision, terminal descriptions from the system database and
+// built by hand, EscapeTerminal's sequences, and how the report sink is chosen.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "runner/report/color_choice.hpp"
+#include "runner/report/console_terminal.hpp"
+#include "runner/report/escape_terminal.hpp"
+#include "runner/report/open_report_sink.hpp"
+#include "runner/report/terminfo_library.hpp"
+#include "selftest/fake_windows_console.hpp"
+
+namespace golden {
+namespace {
+
+TEST(ChooseColors, FollowsModeCaptureAndTerminal) {
+    struct Row {
+        ColorMode mode;
+        bool no_capture;
+        bool terminal;
+        bool expected;
+    };
+    const Row rows[] = {
+        {ColorMode::Always, false, false, true}, {ColorMode::Always, true, false, true},
+        {ColorMode::Always, true, true, true},   {ColorMode::Never, false, true, false},
+        {ColorMode::Never, true, true, false},   {ColorMode::Auto, false, true, true},
+        {ColorMode::Auto, false, false, false},  {ColorMode::Auto, true, true, false},
+        {ColorMode::Auto, true, false, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(choose_colors(row.mode, row.no_capture, row.terminal), row.expected)
+            << "mode " << static_cast<int>(row.mode) << " no_capture " << row.no_capture
+            << " terminal " << row.terminal;
+    }
+}
+
+TEST(ChooseColors, OptionsOverloadReadsModeAndCapture) {
+    RunOptions options;
+    options.color = ColorMode::Always;
+    options.no_capture = true;
+    EXPECT_TRUE(choose_colors(options));
+    options.color = ColorMode::Never;
+    options.no_capture = false;
+    EXPECT_FALSE(choose_colors(options));
+    options.color = ColorMode::Auto;
+    options.no_capture = true;
+    EXPECT_FALSE(choose_colors(options));
+    options.no_capture = false;
+    EXPECT_EQ(choose_colors(options), stdout_is_terminal());
+}
+
+// Points file descriptor 1 at `fd` for the length of one call; asserts come
+// after the descriptor is back so that test output is never lost.
+template <class F>
+auto with_stdout_on(int fd, F f) {
+    int saved = ::dup(STDOUT_FILENO);
+    ::dup2(fd, STDOUT_FILENO);
+    auto result = f();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    return result;
+}
+
+TEST(StdoutIsTerminal, TellsAPipeFromAPseudoTerminal) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    bool on_pipe = with_stdout_on(fds[1], [] { return stdout_is_terminal(); });
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_FALSE(on_pipe);
+
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        if (master >= 0) ::close(master);
+        GTEST_SKIP() << "no pseudo-terminals here";
+    }
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    bool on_pty = with_stdout_on(slave, [] { return stdout_is_terminal(); });
+    ::close(slave);
+    ::close(master);
+    EXPECT_TRUE(on_pty);
+}
+
+std::optional<TermDescription> system_description(const std::string& name) {
+    return read_term_description(name);
+}
+
+#define REQUIRE_DESCRIPTION(var, name)                                                \
+    auto var = system_description(name);                                              \
+    if (!var) GTEST_SKIP() << "the terminal database has no " << name << " entry here"
+
+std::string colored(ColorTerminal& terminal, std::uint32_t color, std::string_view word) {
+    std::string failure;
+    auto set = terminal.set_foreground(color);
+    if (!set) failure += "set failed; ";
+    if (terminal.write(word)) failure += "write failed; ";
+    auto reset = terminal.reset_colors();
+    if (!reset) failure += "reset failed; ";
+    return failure;
+}
+
+TEST(TermDatabase, ReadsXtermCapabilitiesIntoItsOwnCopy) {
+    REQUIRE_DESCRIPTION(xterm, "xterm-256color");
+    ASSERT_FALSE(xterm->names.empty());
+    EXPECT_EQ(xterm->names.front(), "xterm-256color");
+    EXPECT_EQ(xterm->number("colors"), 256);
+    ASSERT_NE(xterm->string("setaf"), nullptr);
+    EXPECT_NE(xterm->string("sgr0"), nullptr);
+    EXPECT_TRUE(xterm->booleans.count("am"));  // auto right margin
+
+    // A later lookup releases the library's copy of the first description;
+    // ours must still expand (the sanitizers see any use of freed memory).
+    auto vt100 = system_description("vt100");
+    if (vt100) {
+        EXPECT_EQ(vt100->string("setaf"), nullptr);
+    }
+    auto output = std::make_shared<MemoryOutput>();
+    EscapeTerminal terminal(output, *xterm);
+    ASSERT_TRUE(terminal.set_foreground(200));
+    EXPECT_EQ(output->bytes(), "\x1b[38;5;200m");
+}
+
+TEST(TermDatabase, UnknownNamesAreNotFound) {
+    EXPECT_FALSE(read_term_description("no-such-terminal-here"));
+    EXPECT_FALSE(read_term_description(""));
+    EXPECT_FALSE(read_term_description("../../etc/passwd"));
+}
+
+TEST(EscapeTerminal, EightColourXtermWritesSetafThenWordThenSgr0) {
+    REQUIRE_DESCRIPTION(xterm, "xterm");
+    const std::string sgr0 = *xterm->string("sgr0");
+    auto output = std::make_shared<MemoryOutput>();
+    EscapeTerminal terminal(output, *xterm);
+    EXPECT_EQ(terminal.color_count(), 8u);
+    EXPECT_EQ(colored(terminal, 2, "ok"), "");
+    EXPECT_EQ(output->bytes(), "\x1b[32mok" + sgr0);
+}
+
+TEST(EscapeTerminal, BrightColoursFallBackOnlyBeyondTheColourCount) {
+    REQUIRE_DESCRIPTION(xterm, "xterm");
+    REQUIRE_DESCRIPTION(xterm256, "xterm-256color");
+    struct Row {
+        const TermDescription* description;
+        std::uint32_t color;
+        bool answer;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {&*xterm, 1, true, "\x1b[31m"},       {&*xterm, 9, true, "\x1b[31m"},
+        {&*xterm, 8, true, "\x1b[30m"},       {&*xterm, 15, true, "\x1b[37m"},
+        {&*xterm, 16, false, ""},             {&*xterm256, 9, true, "\x1b[91m"},
+        {&*xterm256, 200, true, "\x1b[38;5;200m"}, {&*xterm256, 256, false, ""},
+    };
+    for (const auto& row : rows) {
+        auto output = std::make_shared<MemoryOutput>();
+        EscapeTerminal terminal(output, *row.description);
+        auto answer = terminal.set_foreground(row.color);
+        ASSERT_TRUE(answer) << row.color;
+        EXPECT_EQ(answer.value(), row.answer) << row.color;
+        EXPECT_EQ(output->bytes(), row.bytes) << row.color;
+    }
+}
+
+TermDescription hand_made(std::initializer_list<std::pair<const char*, const char*>> strings,
+                          std::optional<int> colors = 8) {
+    TermDescription description;
+    description.names = {"hand-made"};
+    if (colors) description.numbers["colors"] = *colors;
+    for (const auto& [name, value] : strings) description.strings[name] = value;
+    return description;
+}
+
+struct TerminalRun {
+    bool set_answer = false;
+    bool reset_answer = false;
+    std::string bytes;
+};
+
+TerminalRun run_colored(const TermDescription& description, std::uint32_t color) {
+    auto output = std::make_shared<MemoryOutput>();
+    EscapeTerminal terminal(output, description);
+    TerminalRun run;
+    auto set = terminal.set_foreground(color);
+    run.set_answer = set && set.value();
+    auto reset = terminal.reset_colors();
+    run.reset_answer = reset && reset.value();
+    run.bytes = output->bytes();
+    return run;
+}
+
+TEST(EscapeTerminal, ColourCountNeedsBothSetafAndSetab) {
+    auto without_setab = hand_made({{"setaf", "\x1b[3%p1%dm"}, {"sgr0", "\x1b[0m"}});
+    EXPECT_EQ(color_count_of(without_setab), 0u);
+    auto run = run_colored(without_setab, 1);
+    EXPECT_FALSE(run.set_answer);
+    EXPECT_TRUE(run.reset_answer);
+    EXPECT_EQ(run.bytes, "\x1b[0m");
+
+    auto without_colors = hand_made({{"setaf", "a"}, {"setab", "b"}}, std::nullopt);
+    EXPECT_EQ(color_count_of(without_colors), 0u);
+    auto both = hand_made({{"setaf", "a"}, {"setab", "b"}}, 16);
+    EXPECT_EQ(color_count_of(both), 16u);
+}
+
+TEST(EscapeTerminal, ResetTakesTheFirstOfSgr0SgrAndOp) {
+    const char* setaf = "\x1b[38;5;%p1%dm";
+    const char* setab = "\x1b[48;5;%p1%dm";
+    struct Row {
+        TermDescription description;
+        bool answer;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {hand_made({{"setaf", setaf}, {"setab", setab}, {"sgr0", "S0"}, {"sgr", "S"}, {"op", "OP"}}),
+         true, "\x1b[38;5;2mS0"},
+        // sgr is expanded with all nine parameters 0.
+        {hand_made({{"setaf", setaf}, {"setab", setab}, {"sgr", "\x1b[0%?%p1%t;7%;m"}, {"op", "OP"}}),
+         true, "\x1b[38;5;2m\x1b[0m"},
+        {hand_made({{"setaf", setaf}, {"setab", setab}, {"op", "\x1b[39;49m"}}), true,
+         "\x1b[38;5;2m\x1b[39;49m"},
+        {hand_made({{"setaf", setaf}, {"setab", setab}}), false, "\x1b[38;5;2m"},
+    };
+    for (const auto& row : rows) {
+        auto run = run_colored(row.description, 2);
+        EXPECT_TRUE(run.set_answer);
+        EXPECT_EQ(run.reset_answer, row.answer);
+        EXPECT_EQ(run.bytes, row.bytes);
+    }
+}
+
+TEST(EscapeTerminal, SixteenColourDescriptionSetsBrightColoursDirectly) {
+    auto sixteen = hand_made({{"setaf", "<%p1%d>"}, {"setab", "x"}}, 16);
+    EXPECT_EQ(run_colored(sixteen, 9).bytes, "<9>");
+    auto eight = hand_made({{"setaf", "<%p1%d>"}, {"setab", "x"}}, 8);
+    EXPECT_EQ(run_colored(eight, 9).bytes, "<1>");
+}
+
+TEST(EscapeTerminal, ExpansionErrorsAreInvalidDataAndWriteNothing) {
+    auto output = std::make_shared<MemoryOutput>();
+    EscapeTerminal text_parameter(output, hand_made({{"setaf", "\x1b[%p1%sm"}, {"setab", "x"}}));
+    auto set = text_parameter.set_foreground(1);
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error().kind, IoErrorKind::InvalidData);
+    EXPECT_NE(set.error().message.find("setaf"), std::string::npos) << set.error().message;
+
+    TermDescription with_nul = hand_made({});
+    with_nul.strings["sgr0"] = std::string("\x1b[0\0m", 5);
+    EscapeTerminal nul_terminal(output, with_nul);
+    auto reset = nul_terminal.reset_colors();
+    ASSERT_FALSE(reset);
+    EXPECT_EQ(reset.error().kind, IoErrorKind::InvalidData);
+    EXPECT_NE(reset.error().message.find("sgr0"), std::string::npos) << reset.error().message;
+    EXPECT_EQ(output->bytes(), "");
+}
+
+TEST(ExpandCapability, TextParametersAreRefusedWhateverTheirFormat) {
+    struct Row {
+        const char* text;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"%p1%s", true},    {"%p1%:-10s", true}, {"%p1%l%d", true}, {"%p1%5.2s", true},
+        {"100%%s", false},  {"%p1%d%%", false},  {"%'s'%c", false}, {"%{115}%c", false},
+        {"%p1%d", false},
+    };
+    for (const auto& row : rows) {
+        auto expanded = expand_capability("test", row.text, {65});
+        EXPECT_EQ(!expanded, row.refused) << row.text;
+    }
+    EXPECT_EQ(expand_capability("test", "100%%s", {}).value(), "100%s");
+    EXPECT_EQ(expand_capability("test", "%{115}%c", {}).value(), "s");
+}
+
+TEST(BuiltInDescription, IsTheEightColourMsysConsole) {
+    auto description = msys_console_description();
+    EXPECT_EQ(description.names, std::vector<std::string>{"cygwin"});
+    EXPECT_TRUE(description.booleans.empty());
+    EXPECT_EQ(color_count_of(description), 8u);
+    EXPECT_EQ(*description.string("bold"), "\x1b[1m");
+    auto run = run_colored(description, 1);
+    EXPECT_EQ(run.bytes, "\x1b[31m\x1b[0m");
+    auto background = expand_capability("setab", *description.string("setab"), {4});
+    EXPECT_EQ(background.value(), "\x1b[44m");
+}
+
+enum class SinkKind { Plain, Escape, Console };
+
+SinkKind kind_of(const ReportSink& sink) {
+    if (sink.terminal() == nullptr) return SinkKind::Plain;
+    if (dynamic_cast<EscapeTerminal*>(sink.terminal()) != nullptr) return SinkKind::Escape;
+    EXPECT_NE(dynamic_cast<ConsoleTerminal*>(sink.terminal()), nullptr);
+    return SinkKind::Console;
+}
+
+TEST(OpenReportSink, PicksDescriptionThenConsoleThenPlain) {
+    if (!read_term_description("xterm")) GTEST_SKIP() << "no xterm entry in the terminal database";
+    using Env = TerminalEnvironment;
+    const std::string missing = "no-such-terminal-here";
+    struct Row {
+        Env environment;
+        bool console;
+        SinkKind expected;
+    };
+    const Row rows[] = {
+        {Env{std::nullopt, std::nullopt}, false, SinkKind::Plain},
+        {Env{std::nullopt, "mintty.exe"}, false, SinkKind::Plain},
+        {Env{"xterm", std::nullopt}, false, SinkKind::Escape},
+        {Env{"xterm", std::nullopt}, true, SinkKind::Escape},
+        {Env{missing, std::nullopt}, false, SinkKind::Plain},
+        {Env{missing, "mintty.exe"}, false, SinkKind::Escape},
+        {Env{missing, "mintty"}, false, SinkKind::Plain},
+        {Env{missing, "MINTTY.EXE"}, false, SinkKind::Plain},
+        {Env{missing, "mintty"}, true, SinkKind::Console},
+        {Env{std::nullopt, std::nullopt}, true, SinkKind::Console},
+    };
+    for (const auto& row : rows) {
+        std::shared_ptr<WindowsConsole> console;
+        if (row.console) console = std::make_shared<FakeWindowsConsole>();
+        auto sink = open_report_sink(row.environment, std::make_shared<MemoryOutput>(), console);
+        EXPECT_EQ(kind_of(sink), row.expected)
+            << "TERM " << row.environment.term.value_or("<unset>") << " MSYSCON "
+            << row.environment.msyscon.value_or("<unset>") << " console " << row.console;
+    }
+}
+
+TEST(OpenReportSink, UnknownTermInMinttyColoursWithTheBuiltInDescription) {
+    auto output = std::make_shared<MemoryOutput>();
+    auto sink = open_report_sink(TerminalEnvironment{"no-such-terminal-here", "mintty.exe"}, output, nullptr);
+    ASSERT_NE(sink.terminal(), nullptr);
+    EXPECT_EQ(colored(*sink.terminal(), 1, "FAILED"), "");
+    EXPECT_EQ(output->bytes(), "\x1b[31mFAILED\x1b[0m");
+}
+
+TEST(OpenReportSink, PlainSinkWritesToItsOutput) {
+    auto output = std::make_shared<MemoryOutput>();
+    auto sink = open_report_sink(TerminalEnvironment{}, output, nullptr);
+    EXPECT_FALSE(sink.write("text"));
+    EXPECT_FALSE(sink.flush());
+    EXPECT_EQ(output->bytes(), "text");
+    EXPECT_EQ(output->flushes(), 1u);
+}
+
+}  // namespace
+}  // namespace golden
