@@ -1,49 +1,112 @@
-// Interim serial driver: runs each case on a thread named after it, captures
-// its output, prints one line per case and the captured reports of failures.
+// run_suite: parse the command line, then list or run, and turn every error of
+// the runner's own work into its message and exit status 101.
 #include "runner/run_suite.hpp"
 
+#include <csignal>
+#include <iostream>
 #include <cstdlib>
-#include <string>
-#include <thread>
 
-#include "runner/check.hpp"
+#include "runner/concurrency.hpp"
+#include "runner/environment.hpp"
+#include "runner/fatal_failure_hook.hpp"
+#include "runner/listing.hpp"
+#include "runner/options.hpp"
 #include "runner/output_capture.hpp"
-#include "runner/thread_identity.hpp"
+#include "runner/report/make_report_formatter.hpp"
+#include "runner/report/run_log.hpp"
+#include "runner/run_driver.hpp"
 
 namespace golden {
+
+namespace {
+
+constexpr int kFailureStatus = 101;
+
+[[noreturn]] void end_with_status(int status) {
+    std::cout.flush();
+    std::exit(status);
+}
+
+[[noreturn]] void end_with_io_error(const IoError& error) {
+    (void)write_console_stderr("error: io error when listing tests: " + describe(error) + "\n");
+    end_with_status(kFailureStatus);
+}
+
+// Every entry's function must be fixed when the executable is built.
+void refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
+    for (const CaseDescriptor& desc : table) {
+        if (std::holds_alternative<DynamicCaseFn>(desc.case_fn)) {
+            end_with_runner_failure(RunnerFailure(
+                "non-static tests passed to run_suite, the entry for tests fixed when the executable is built"));
+        }
+    }
+}
+
+// Report, log file and start instant, then the run. Answers whether it succeeded.
+bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table, const Environment& environment) {
+    auto concurrency = determine_concurrency(options, environment);
+    if (!concurrency.ok()) end_with_runner_failure(concurrency.error());
+    auto formatter = make_report_formatter(options, name_width_of(table), concurrency.value() > 1);
+
+    std::optional<RunLog> log;
+    if (options.logfile) {
+        auto created = RunLog::create(*options.logfile);
+        if (!created.ok()) end_with_io_error(created.error());
+        log.emplace(std::move(created.value()));
+    }
+    ResultLogger log_result;
+    if (log) log_result = [&log](const CompletedCase& completed) { return log->log_result(completed); };
+
+    RunSettings settings{concurrency.value()};
+    auto outcome = execute_run(options, table, *formatter, log_result, settings);
+    if (!outcome.ok()) {
+        if (auto io = std::get_if<IoError>(&outcome.error())) end_with_io_error(*io);
+        end_with_runner_failure(std::get<RunnerFailure>(outcome.error()));
+    }
+    return outcome.value();
+}
+
+}  // namespace
 
 std::vector<std::string> process_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void run_suite(std::span<const std::string>, std::span<const CaseDescriptor> table) {
+void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor> table) {
+    // A closed standard output must be a write error like any other, not a
+    // signal that kills the process. Children get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
     install_standard_stream_routing();
-    std::string failures;
-    std::size_t failed = 0;
-    (void)write_console_stdout("\nrunning " + std::to_string(table.size()) + " tests\n");
-    for (const CaseDescriptor& desc : table) {
-        auto buffer = std::make_shared<CaptureBuffer>();
-        bool passed = false;
-        std::thread worker([&] {
-            set_current_thread_name(desc.name);
-            set_thread_route(buffer);
-            try {
-                if (auto fn = std::get_if<CaseFn>(&desc.case_fn)) passed = !(*fn)().has_value();
-            } catch (const CheckFailure&) {
-            }
-            set_thread_route(nullptr);
-        });
-        worker.join();
-        (void)write_console_stdout("test " + desc.name + " ... " + (passed ? "ok\n" : "FAILED\n"));
-        if (!passed) {
-            ++failed;
-            failures += "---- " + desc.name + " stdout ----\n" + buffer->contents() + "\n";
-        }
+
+    refuse_dynamic_cases(table);
+    Environment environment = Environment::from_process();
+    ParseAnswer answer = parse_options(args, environment);
+    if (auto help = std::get_if<HelpRequested>(&answer)) {
+        if (auto error = write_console_stdout(help->text)) end_with_io_error(*error);
+        return;
     }
-    if (failed != 0) {
-        (void)write_console_stdout("\nfailures:\n\n" + failures);
-        std::exit(101);
+    if (auto error = std::get_if<OptionsError>(&answer)) {
+        (void)write_console_stderr("error: " + error->text + "\n");
+        end_with_status(kFailureStatus);
     }
+    if (auto failure = std::get_if<RunnerFailure>(&answer)) end_with_runner_failure(*failure);
+    const RunOptions& options = std::get<RunOptions>(answer);
+    if (options.logfile) (void)write_console_stderr("warning: `--logfile` is deprecated");
+
+    if (options.list) {
+        auto writer = make_listing_formatter(options);
+        if (auto error = list_cases(options, table, *writer)) end_with_io_error(*error);
+        return;
+    }
+
+    bool succeeded;
+    if (options.no_capture) {
+        succeeded = run_cases(options, table, environment);
+    } else {
+        FatalFailureHook hook;
+        succeeded = run_cases(options, table, environment);
+    }
+    if (!succeeded) end_with_status(kFailureStatus);
 }
 
 }  // namespace golden
