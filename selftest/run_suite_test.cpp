@@ -1,0 +1,167 @@
+// run_suite end to end through the fixture executable: exit statuses, the
+// error reports of the runner's own failures, a closed standard output, and
+// the log file.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/child_process.hpp"
+#include "tests/support/sandbox_home.hpp"
+
+extern char** environ;
+
+namespace golden {
+namespace {
+
+namespace fs = std::filesystem;
+using suite::Command;
+
+const std::string kFixture = std::string(GOLDEN_BINARY_DIR) + "/golden_fixture";
+
+suite::CommandOutput run_fixture(std::vector<std::string> args, std::vector<suite::EnvironmentEntry> env = {}) {
+    env.insert(env.begin(), {"TEST_BACKTRACE", "0"});
+    auto ran = suite::run_captured(Command{kFixture, std::move(args), std::move(env)});
+    EXPECT_TRUE(ran.ok());
+    return ran.ok() ? ran.value() : suite::CommandOutput{};
+}
+
+std::string out_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stdout_bytes)); }
+std::string err_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stderr_bytes)); }
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST(RunSuite, ExitStatusFollowsTheOutcome) {
+    EXPECT_EQ(suite::exit_code_of(run_fixture({"passing"})), 0);
+    EXPECT_EQ(suite::exit_code_of(run_fixture({"failing::silent"})), 101);
+    EXPECT_EQ(suite::exit_code_of(run_fixture({"--help"})), 0);
+}
+
+struct RunnerFailureCase {
+    std::vector<std::string> args;
+    std::vector<suite::EnvironmentEntry> env;
+    std::string message;
+};
+
+TEST(RunSuite, RunnerFailuresEndWithTheReportOnThreadMainAndStatus101) {
+    const RunnerFailureCase cases[] = {
+        {{"passing"}, {{"TEST_THREADS", "0"}}, "TEST_THREADS is `0`, should be a positive integer."},
+        {{"passing"}, {{"TEST_THREADS", "-1"}}, "TEST_THREADS is `-1`, should be a positive integer."},
+        {{"-Zunstable-options", "--report-time", "passing"},
+         {{"TEST_UNSTABLE_OK", "1"}, {"TEST_TIME_UNIT", "200,100"}},
+         "Test execution warn time should be less or equal to the critical time"},
+        {{"-Zunstable-options", "passing"},
+         {{"TEST_UNSTABLE_OK", "1"}, {"TEST_SHUFFLE_SEED", "x"}},
+         "TEST_SHUFFLE_SEED is `x`, should be a number."},
+    };
+    for (const auto& c : cases) {
+        auto out = run_fixture(c.args, c.env);
+        EXPECT_EQ(suite::exit_code_of(out), 101) << c.message;
+        EXPECT_EQ(out_text(out), "") << c.message;
+        std::string errors = err_text(out);
+        EXPECT_TRUE(errors.starts_with("\nthread 'main' (")) << errors;
+        EXPECT_NE(errors.find(") panicked at runner/"), std::string::npos) << errors;
+        EXPECT_NE(errors.find(":\n" + c.message + "\n"), std::string::npos) << errors;
+    }
+}
+
+TEST(RunSuite, TestThreadsOptionWinsOverTheVariable) {
+    auto out = run_fixture({"--test-threads", "2", "passing"}, {{"TEST_THREADS", "0"}});
+    EXPECT_EQ(suite::exit_code_of(out), 0) << err_text(out);
+}
+
+// Runs the fixture with its standard output on a pipe whose reading end is
+// already closed; answers (status, stderr).
+std::pair<int, std::string> run_with_closed_stdout(const std::vector<std::string>& args) {
+    int out_pipe[2], err_pipe[2];
+    EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+    close(out_pipe[0]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(kFixture.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, kFixture.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    EXPECT_EQ(spawned, 0);
+
+    std::string errors;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<std::size_t>(got));
+    close(err_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {status, errors};
+}
+
+TEST(RunSuite, AClosedStandardOutputIsAnIoErrorNotASignal) {
+    for (const auto& args : {std::vector<std::string>{"passing"}, std::vector<std::string>{"--list"}}) {
+        auto [status, errors] = run_with_closed_stdout(args);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), 101);
+        EXPECT_EQ(errors, "error: io error when listing tests: BrokenPipe (os error 32): \"Broken pipe\"\n");
+    }
+}
+
+TEST(RunSuite, LogFileHoldsOneLinePerResultInCompletionOrder) {
+    suite::SandboxHome dir = suite::create_temporary_directory().value();
+    fs::path log = dir.path() / "run.log";
+    auto out = run_fixture({"--logfile", log.string(), "--test-threads", "1", "--include-ignored", "passing::quiet",
+                            "ignored", "should_panic::does_not"});
+    EXPECT_EQ(suite::exit_code_of(out), 101);
+    EXPECT_EQ(err_text(out).substr(0, 34), "warning: `--logfile` is deprecated");
+    std::string lines = read_file(log);
+    const std::string passed = "ok ignored::with_reason\nok ignored::without_reason\nok passing::quiet\n";
+    EXPECT_EQ(lines.substr(0, passed.size()), passed);
+    std::string last = lines.substr(passed.size());
+    EXPECT_TRUE(last.starts_with("failed: test did not panic as expected at selftest/fixture/fixture_cases.cpp:"))
+        << last;
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+    EXPECT_TRUE(last.ends_with("should_panic::does_not\n")) << last;
+}
+
+TEST(RunSuite, LogFileInAMissingDirectoryEndsTheRunBeforeAnyOutput) {
+    suite::SandboxHome dir = suite::create_temporary_directory().value();
+    fs::path log = dir.path() / "missing" / "run.log";
+    for (const auto& mode : {std::vector<std::string>{"passing"}, std::vector<std::string>{"--list"}}) {
+        std::vector<std::string> args = {"--logfile", log.string()};
+        args.insert(args.end(), mode.begin(), mode.end());
+        auto out = run_fixture(args);
+        EXPECT_EQ(suite::exit_code_of(out), 101);
+        EXPECT_EQ(out_text(out), "");
+        EXPECT_EQ(err_text(out),
+                  "warning: `--logfile` is deprecatederror: io error when listing tests: NotFound (os error 2): "
+                  "\"No such file or directory\"\n");
+    }
+}
+
+TEST(RunSuite, ListingWritesTheLogLinesWhateverTheFormat) {
+    suite::SandboxHome dir = suite::create_temporary_directory().value();
+    fs::path log = dir.path() / "list.log";
+    auto out = run_fixture({"--list", "--format", "terse", "--logfile", log.string(), "passing"});
+    EXPECT_EQ(suite::exit_code_of(out), 0);
+    EXPECT_EQ(read_file(log), "test passing::prints\ntest passing::quiet\ntest passing::sleeps\n");
+}
+
+}  // namespace
+}  // namespace golden
