@@ -4,9 +4,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <iostream>
 #include <streambuf>
+
+#include "runner/log_file.hpp"
 
 namespace golden {
 
@@ -23,16 +24,7 @@ std::recursive_mutex& console_mutex() {
 
 IoStatus write_all(int fd, std::string_view bytes) {
     std::lock_guard lock(console_mutex());
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return IoError::from_errno(errno);
-        }
-        if (written == 0) return IoError::custom(IoErrorKind::WriteZero, "failed to write whole buffer");
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    return write_all_to(fd, bytes);
 }
 
 // An unbuffered stream buffer that sends every write through the runner's

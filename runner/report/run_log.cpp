@@ -1,10 +1,6 @@
 // Creating the log file and writing its lines.
 #include "runner/report/run_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "runner/report/console_text.hpp"
@@ -29,19 +25,6 @@ std::string outcome_word(const CompletedCase& completed) {
     return "";
 }
 
-IoStatus write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return IoError::from_errno(errno);
-        }
-        if (written == 0) return IoError::custom(IoErrorKind::WriteZero, "failed to write whole buffer");
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string run_log_line(const CompletedCase& completed) {
@@ -51,30 +34,11 @@ std::string run_log_line(const CompletedCase& completed) {
 }
 
 IoResult<RunLog> RunLog::create(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Err(IoError::from_errno(errno));
-    return RunLog(fd);
+    auto file = LogFile::create(path);
+    if (!file.ok()) return Err{std::move(file).error()};
+    return RunLog(std::move(file).value());
 }
 
-RunLog::RunLog(RunLog&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-RunLog& RunLog::operator=(RunLog&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-RunLog::~RunLog() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-IoStatus RunLog::log_result(const CompletedCase& completed) {
-    return write_all(fd_, run_log_line(completed));
-}
+IoStatus RunLog::log_result(const CompletedCase& completed) { return file_.write(run_log_line(completed)); }
 
 }  // namespace golden

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runner/io_error.hpp"
+#include "runner/log_file.hpp"
 #include "runner/records.hpp"
 
 namespace golden {
@@ -19,19 +20,12 @@ public:
     // Creates the file, or empties an existing one.
     static IoResult<RunLog> create(const std::filesystem::path& path);
 
-    RunLog(RunLog&& other) noexcept;
-    RunLog& operator=(RunLog&& other) noexcept;
-    RunLog(const RunLog&) = delete;
-    RunLog& operator=(const RunLog&) = delete;
-    // Closes the file.
-    ~RunLog();
-
     IoStatus log_result(const CompletedCase& completed);
 
 private:
-    explicit RunLog(int fd) : fd_(fd) {}
+    explicit RunLog(LogFile file) : file_(std::move(file)) {}
 
-    int fd_ = -1;
+    LogFile file_;
 };
 
 }  // namespace golden

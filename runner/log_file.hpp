@@ -1,0 +1,35 @@
+// LogFile: a file created or emptied when opened, written in whole pieces and
+// closed when released; the --logfile logs of runs and listings use it.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "runner/io_error.hpp"
+
+namespace golden {
+
+// Writes all of `bytes` to the descriptor, retrying short writes and
+// interruptions.
+IoStatus write_all_to(int fd, std::string_view bytes);
+
+class LogFile {
+public:
+    // Creates the file, or empties an existing one.
+    static IoResult<LogFile> create(const std::filesystem::path& path);
+
+    LogFile(LogFile&& other) noexcept;
+    LogFile& operator=(LogFile&& other) noexcept;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile();
+
+    IoStatus write(std::string_view bytes) { return write_all_to(fd_, bytes); }
+
+private:
+    explicit LogFile(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+}  // namespace golden
