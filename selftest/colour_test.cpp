@@ -85,12 +85,8 @@ TEST(StdoutIsTerminal, TellsAPipeFromAPseudoTerminal) {
     EXPECT_TRUE(on_pty);
 }
 
-std::optional<TermDescription> system_description(const std::string& name) {
-    return read_term_description(name);
-}
-
-#define REQUIRE_DESCRIPTION(var, name)                                                \
-    auto var = system_description(name);                                              \
+#define REQUIRE_DESCRIPTION(var, name) \
+    auto var = read_term_description(name); \
     if (!var) GTEST_SKIP() << "the terminal database has no " << name << " entry here"
 
 std::string colored(ColorTerminal& terminal, std::uint32_t color, std::string_view word) {
@@ -114,7 +110,7 @@ TEST(TermDatabase, ReadsXtermCapabilitiesIntoItsOwnCopy) {
 
     // A later lookup releases the library's copy of the first description;
     // ours must still expand (the sanitizers see any use of freed memory).
-    auto vt100 = system_description("vt100");
+    auto vt100 = read_term_description("vt100");
     if (vt100) {
         EXPECT_EQ(vt100->string("setaf"), nullptr);
     }
