@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "runner/case_markers.hpp"
 #include "runner/check.hpp"
 #include "runner/lossy_text.hpp"
 #include "tests/support/child_process.hpp"
@@ -18,29 +19,6 @@
 namespace golden::suite {
 
 namespace {
-
-// Where a case is defined and what runs it. GOLDEN_CASE stands at the start of
-// its line, so the case's name always begins just after "GOLDEN_CASE(".
-struct CaseSite {
-    std::string_view name;
-    std::uint64_t line;
-    CaseFn case_fn;
-};
-
-constexpr std::uint64_t kCaseNameColumn = std::string_view("GOLDEN_CASE(").size() + 1;
-
-// The case function the runner calls: success once the body returns. A failed
-// check leaves the body by CheckFailure and never gets here.
-template <void (*Body)()>
-FailureText run_body() {
-    Body();
-    return std::nullopt;
-}
-
-#define GOLDEN_CASE(case_name)                                                            \
-    void case_name();                                                                     \
-    constexpr CaseSite case_name##_site{#case_name, __LINE__, &run_body<&case_name>}; \
-    void case_name()
 
 Command with_args(Command command, std::initializer_list<std::string_view> args) {
     for (std::string_view arg : args) command.args.emplace_back(arg);
@@ -144,19 +122,8 @@ GOLDEN_CASE(golden_stop_all) {
     check_eq(exit_code_of(out), golden_exit_code("stop_all"), "exit code mismatch for stop_all");
 }
 
-#undef GOLDEN_CASE
-
 CaseDescriptor descriptor_of(const CaseSite& site) {
-    CaseDescriptor descriptor;
-    descriptor.name = std::string(site.name);
-    descriptor.source_path = "tests/golden_vesk.cpp";
-    descriptor.start_line = site.line;
-    descriptor.start_col = kCaseNameColumn;
-    descriptor.end_line = site.line;
-    descriptor.end_col = kCaseNameColumn + site.name.size();
-    descriptor.kind = CaseKind::Integration;
-    descriptor.case_fn = site.case_fn;
-    return descriptor;
+    return describe_case(site, "tests/golden_vesk.cpp", CaseKind::Integration);
 }
 
 std::array<CaseDescriptor, 9> sorted_registry(std::initializer_list<CaseSite> sites) {
