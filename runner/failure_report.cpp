@@ -52,9 +52,14 @@ std::string demangled_frame(const char* symbol) {
 
 bool is_report_machinery(const std::string& frame) {
     return frame.starts_with("golden::write_failure_report") || frame.starts_with("golden::fail") ||
-           frame.starts_with("golden::detail::fail_eq") || frame.find("backtrace_text") != std::string::npos;
+           frame.starts_with("golden::detail::fail_eq") || frame.starts_with("golden::check");
 }
 
+// A frame whose name could not be resolved shows only its address.
+bool has_symbol_name(const std::string& frame) { return frame.find(" [0x") == std::string::npos; }
+
+// The short form shows named frames from the failing check up to the runner's
+// call of the case function; the full form shows every frame as it is.
 std::string backtrace_text(BacktraceMode mode) {
     void* frames[128];
     int count = ::backtrace(frames, 128);
@@ -64,10 +69,13 @@ std::string backtrace_text(BacktraceMode mode) {
     int shown = 0;
     for (int i = 0; i < count; ++i) {
         std::string frame = demangled_frame(symbols.get()[i]);
-        if (mode == BacktraceMode::Short && is_report_machinery(frame)) continue;
-        text += "  " + std::to_string(shown++) + ": ";
-        text += mode == BacktraceMode::Full ? std::string(symbols.get()[i]) + "\n        " + frame : frame;
-        text += "\n";
+        if (mode == BacktraceMode::Short) {
+            if (!has_symbol_name(frame) || is_report_machinery(frame)) continue;
+            text += "  " + std::to_string(shown++) + ": " + frame + "\n";
+            if (frame.starts_with("golden::call_case_function")) break;
+        } else {
+            text += "  " + std::to_string(shown++) + ": " + frame + "\n        at " + symbols.get()[i] + "\n";
+        }
     }
     if (mode == BacktraceMode::Short) {
         text += "note: some details are omitted, run with `TEST_BACKTRACE=full` for a verbose backtrace.\n";

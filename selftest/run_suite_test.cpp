@@ -77,6 +77,36 @@ TEST(RunSuite, RunnerFailuresEndWithTheReportOnThreadMainAndStatus101) {
     }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+TEST(RunSuite, OnlyTheFirstFailureReportOfTheProcessCarriesTheHint) {
+    // Four cases that write a report, running at the same time.
+    auto out = run_fixture({"--test-threads", "4", "failing::silent", "failing::with", "should_panic::text_differs"});
+    std::string text = out_text(out);
+    EXPECT_EQ(occurrences(text, "panicked at"), 4u) << text;
+    EXPECT_EQ(occurrences(text, "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n"),
+              1u)
+        << text;
+}
+
+TEST(RunSuite, BacktraceModeComesFromTheEnvironment) {
+    struct Mode {
+        std::string value;
+        bool backtrace;
+    };
+    for (const Mode& mode : {Mode{"0", false}, Mode{"1", true}, Mode{"full", true}, Mode{"yes", true}}) {
+        auto out = run_fixture({"failing::silent"}, {{"TEST_BACKTRACE", mode.value}});
+        std::string text = out_text(out);
+        EXPECT_EQ(text.find("stack backtrace:") != std::string::npos, mode.backtrace) << mode.value << text;
+        EXPECT_EQ(text.find("note: run with `TEST_BACKTRACE=1`") != std::string::npos, !mode.backtrace)
+            << mode.value << text;
+    }
+}
+
 TEST(RunSuite, TestThreadsOptionWinsOverTheVariable) {
     auto out = run_fixture({"--test-threads", "2", "passing"}, {{"TEST_THREADS", "0"}});
     EXPECT_EQ(suite::exit_code_of(out), 0) << err_text(out);

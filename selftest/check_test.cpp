@@ -1,0 +1,94 @@
+// The check primitives: their messages, value renderings and the failure
+// report they write into the calling thread's captured output.
+#include "runner/check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "runner/io_error.hpp"
+#include "runner/output_capture.hpp"
+#include "runner/thread_identity.hpp"
+
+namespace golden {
+namespace {
+
+// Runs `body` with this thread's output captured; answers the failure's
+// message (empty when nothing failed) and the captured report.
+template <class Body>
+std::pair<std::string, std::string> failure_of(Body body) {
+    auto buffer = std::make_shared<CaptureBuffer>();
+    set_thread_route(buffer);
+    std::string message;
+    try {
+        body();
+    } catch (const CheckFailure& failure) {
+        message = failure.message;
+    }
+    set_thread_route(nullptr);
+    return {message, buffer->contents()};
+}
+
+TEST(Checks, MessagesAndValueRenderings) {
+    struct Row {
+        std::string expected;
+        std::function<void()> body;
+    };
+    const Row rows[] = {
+        {"assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0",
+         [] { check_eq(1, 0, "exit code mismatch for setup"); }},
+        {"assertion `left == right` failed\n  left: -5\n right: 7", [] { check_eq(-5, 7); }},
+        {"assertion `left == right` failed\n  left: [104, 105]\n right: []",
+         [] { check_eq(Bytes{104, 105}, Bytes{}); }},
+        {"list_empty stderr should contain the LIST-05 hint, got: line one\nline two",
+         [] { check(false, "list_empty stderr should contain the LIST-05 hint, got: line one\nline two"); }},
+        {"assertion failed: home.path().join(\".zeb/veskery/testid/ready\").exists()",
+         [] { check_condition(false, "home.path().join(\".zeb/veskery/testid/ready\").exists()"); }},
+        {"assertion failed: 1 + 1 == 3", [] { GOLDEN_CHECK(1 + 1 == 3); }},
+        {"failed to run vesk.sh list: NotFound (os error 2): \"No such file or directory\"",
+         [] { check_ok(IoResult<int>(Err{IoError::from_errno(2)}), "failed to run vesk.sh list"); }},
+        {std::string(kErrorUsedAsValue) + ": PermissionDenied (os error 13): \"Permission denied\"",
+         [] { check_ok(IoResult<int>(Err{IoError::from_errno(13)})); }},
+    };
+    for (const Row& row : rows) EXPECT_EQ(failure_of(row.body).first, row.expected);
+}
+
+TEST(Checks, PassingChecksYieldValuesAndWriteNothing) {
+    auto [message, report] = failure_of([] {
+        check_eq(3, 3, "same");
+        check(true, "fine");
+        GOLDEN_CHECK(2 > 1);
+        EXPECT_EQ(check_ok(IoResult<int>(42), "context"), 42);
+    });
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(report, "");
+}
+
+TEST(FailureReport, HeaderNamesThreadIdAndPositionThenTheMessage) {
+    std::string report;
+    std::uint64_t os_id = 0;
+    std::thread worker([&] {
+        set_current_thread_name("golden_setup");
+        os_id = current_thread_os_id();
+        report = failure_of([] { check_eq(1, 0, "exit code mismatch for setup"); }).second;
+    });
+    worker.join();
+    std::regex header("\nthread 'golden_setup' \\(" + std::to_string(os_id) +
+                      "\\) panicked at selftest/check_test\\.cpp:\\d+:\\d+:\n"
+                      "assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0\n.*");
+    EXPECT_TRUE(std::regex_match(report, header)) << report;
+}
+
+TEST(FailureReport, UnnamedThreadsAndLongMessagesAreReportedWhole) {
+    std::string long_message(2000, 'x');
+    std::string report;
+    std::thread worker([&] { report = failure_of([&] { check(false, long_message); }).second; });
+    worker.join();
+    EXPECT_TRUE(report.starts_with("\nthread '<unnamed>' (")) << report.substr(0, 60);
+    EXPECT_NE(report.find(":\n" + long_message + "\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace golden
