@@ -77,7 +77,7 @@ TEST(FailureReport, HeaderNamesThreadIdAndPositionThenTheMessage) {
     worker.join();
     std::regex header("\nthread 'golden_setup' \\(" + std::to_string(os_id) +
                       "\\) panicked at selftest/check_test\\.cpp:\\d+:\\d+:\n"
-                      "assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0\n.*");
+                      "assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0\n[\\s\\S]*");
     EXPECT_TRUE(std::regex_match(report, header)) << report;
 }
 
