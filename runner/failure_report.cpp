@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "runner/environment.hpp"
 #include "runner/output_capture.hpp"
 #include "runner/thread_identity.hpp"
 
@@ -29,9 +28,10 @@ std::atomic<int> cached_backtrace_mode{kModeUnknown};
 std::atomic<bool> first_report{true};
 
 BacktraceMode mode_from_environment() {
-    auto value = read_environment_variable("TEST_BACKTRACE");
-    if (!value || *value == "0") return BacktraceMode::Off;
-    if (*value == "full") return BacktraceMode::Full;
+    // Any value but "0" turns backtraces on, also one that is not valid text.
+    const char* value = std::getenv("TEST_BACKTRACE");
+    if (value == nullptr || std::string_view(value) == "0") return BacktraceMode::Off;
+    if (std::string_view(value) == "full") return BacktraceMode::Full;
     return BacktraceMode::Short;
 }
 

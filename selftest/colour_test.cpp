@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "runner/report/color_choice.hpp"
 #include "runner/report/console_terminal.hpp"
 #include "runner/report/escape_terminal.hpp"
@@ -124,6 +130,56 @@ TEST(TermDatabase, UnknownNamesAreNotFound) {
     EXPECT_FALSE(read_term_description("no-such-terminal-here"));
     EXPECT_FALSE(read_term_description(""));
     EXPECT_FALSE(read_term_description("../../etc/passwd"));
+}
+
+// Compiles `source` with tic into a fresh database and points TERMINFO at it
+// for as long as the guard lives.
+class CompiledDescriptions {
+public:
+    explicit CompiledDescriptions(const std::string& source) {
+        char pattern[] = "/tmp/golden-terminfo-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        std::string file = dir_ + "/source.ti";
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        std::fputs(source.c_str(), out);
+        std::fclose(out);
+        std::string command = "tic -o " + dir_ + "/db " + file + " 2>/dev/null";
+        compiled_ = std::system(command.c_str()) == 0;
+        const char* previous = std::getenv("TERMINFO");
+        if (previous) previous_ = previous;
+        ::setenv("TERMINFO", (dir_ + "/db").c_str(), 1);
+    }
+    ~CompiledDescriptions() {
+        if (previous_) ::setenv("TERMINFO", previous_->c_str(), 1);
+        else ::unsetenv("TERMINFO");
+        std::filesystem::remove_all(dir_);
+    }
+    bool compiled() const { return compiled_; }
+
+private:
+    std::string dir_;
+    std::optional<std::string> previous_;
+    bool compiled_ = false;
+};
+
+TEST(TermDatabase, GenericAndHardCopyDescriptionsAreStillRead) {
+    CompiledDescriptions database(
+        // Marked generic, but able to address the cursor: the library installs
+        // it and still answers failure.
+        "golden-generic|generic test description,\n\tgn, colors#8, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, "
+        "sgr0=\\E[0m, cup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[2J,\n"
+        "golden-hardcopy|hard-copy test description,\n\thc, colors#8, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, "
+        "sgr0=\\E[0m,\n");
+    if (!database.compiled()) GTEST_SKIP() << "tic is not available";
+    for (const char* name : {"golden-generic", "golden-hardcopy"}) {
+        auto description = read_term_description(name);
+        ASSERT_TRUE(description) << name;
+        EXPECT_EQ(description->number("colors"), 8) << name;
+        auto output = std::make_shared<MemoryOutput>();
+        EscapeTerminal terminal(output, *description);
+        EXPECT_EQ(colored(terminal, 2, "ok"), "");
+        EXPECT_EQ(output->bytes(), "\x1b[32mok\x1b[0m") << name;
+    }
 }
 
 TEST(EscapeTerminal, EightColourXtermWritesSetafThenWordThenSgr0) {

@@ -31,7 +31,7 @@ bool contains(std::string_view text, std::string_view needle) { return text.find
 
 }  // namespace
 
-namespace {
+// The cases have external linkage so that backtraces can name them.
 
 GOLDEN_CASE(golden_list_empty) {
     SandboxHome home = make_sandbox_home();
@@ -122,11 +122,15 @@ GOLDEN_CASE(golden_stop_all) {
     check_eq(exit_code_of(out), golden_exit_code("stop_all"), "exit code mismatch for stop_all");
 }
 
+namespace {
+
 CaseDescriptor descriptor_of(const CaseSite& site) {
     return describe_case(site, "tests/golden_vesk.cpp", CaseKind::Integration);
 }
 
-std::array<CaseDescriptor, 9> sorted_registry(std::initializer_list<CaseSite> sites) {
+// Taking exactly nine sites makes a tenth marker without a registry slot a
+// compile error rather than a write past the array.
+std::array<CaseDescriptor, 9> sorted_registry(const std::array<CaseSite, 9>& sites) {
     std::array<CaseDescriptor, 9> registry;
     std::transform(sites.begin(), sites.end(), registry.begin(), descriptor_of);
     std::sort(registry.begin(), registry.end(),

@@ -62,8 +62,12 @@ ListenerListing all_listeners(const ListenerRegistry& registry) {
 
 ErrorText leave_message(const ListenerRegistry& registry, std::string_view target, std::string_view sender,
                         std::string_view message) {
+    // Only the inbox itself is made: a listener removed since it was found
+    // online must not be brought back by a late delivery.
     std::filesystem::path inbox = listener_dir(registry, target) / "inbox";
-    if (auto error = make_directories(inbox)) return error;
+    std::error_code code;
+    std::filesystem::create_directory(inbox, code);
+    if (code) return "cannot create " + inbox.string() + ": " + code.message();
     // Time and process id keep names of concurrent deliveries apart.
     auto now = std::chrono::system_clock::now().time_since_epoch();
     std::string name = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "-" +

@@ -58,7 +58,11 @@ ErrorText make_directories(const std::filesystem::path& dir) {
 DirectoryListing subdirectory_names(const std::filesystem::path& dir) {
     DirectoryListing listing;
     std::error_code code;
-    if (!std::filesystem::exists(dir, code)) return listing;
+    if (!std::filesystem::exists(dir, code)) {
+        // A data root that cannot be looked at is not an empty one.
+        if (code) listing.error = "cannot read " + dir.string() + ": " + code.message();
+        return listing;
+    }
     std::filesystem::directory_iterator entries(dir, code);
     for (; !code && entries != std::filesystem::directory_iterator(); entries.increment(code)) {
         std::error_code ignored;

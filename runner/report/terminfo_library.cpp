@@ -96,7 +96,11 @@ std::optional<TermDescription> read_term_description(const std::string& name) {
     // (curses.h calls that OK; term.h alone does not define it).
     int rc = setupterm(name.c_str(), STDOUT_FILENO, &status);
     std::optional<TermDescription> description;
-    if (rc == 0) description = copy_current_description();
+    // A description marked hard-copy (or generic while it can address the
+    // cursor) makes the call answer failure while it stays installed; it is
+    // still a readable description. A truly generic one the library refuses
+    // outright, and that counts as not found.
+    if (rc == 0 || cur_term != nullptr) description = copy_current_description();
     TERMINAL* ours = set_curterm(previous);
     if (ours != nullptr && ours != previous) del_curterm(ours);
     return description;

@@ -224,6 +224,16 @@ struct StreamCapture {
     Result<Bytes, ReaderFailure> outcome = Bytes{};
 };
 
+// Reads and discards the rest of `fd`, so that a child never blocks on a full
+// pipe after its reader gave up.
+void drain(int fd) {
+    char chunk[4096];
+    while (true) {
+        ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count == 0 || (count < 0 && errno != EINTR)) return;
+    }
+}
+
 void read_to_end(int fd, StreamCapture& capture) {
     try {
         Bytes bytes;
@@ -241,8 +251,10 @@ void read_to_end(int fd, StreamCapture& capture) {
         capture.outcome = std::move(bytes);
     } catch (const std::exception& error) {
         capture.outcome = Err{ReaderFailure{error.what()}};
+        drain(fd);
     } catch (...) {
         capture.outcome = Err{ReaderFailure{"unknown exception"}};
+        drain(fd);
     }
 }
 
@@ -255,6 +267,9 @@ IoStatus start_reader(OwnedFd& fd, StreamCapture& capture, std::optional<std::th
     } catch (const std::system_error& error) {
         fd.close();
         return IoError::from_errno(error.code().value());
+    } catch (...) {
+        fd.close();
+        return IoError::custom(IoErrorKind::OutOfMemory, "no memory to start a reader thread");
     }
 }
 
