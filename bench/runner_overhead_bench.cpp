@@ -67,7 +67,7 @@ void BM_RunNoOpCases(benchmark::State& state) {
     RunOptions options;
     for (auto _ : state) {
         DiscardingFormatter formatter;
-        auto answer = execute_run(options, table, formatter, {}, RunSettings{concurrency});
+        auto answer = execute_run(options, table, formatter, {}, RunSettings{concurrency, std::chrono::seconds(60), {}});
         if (!answer.ok() || !answer.value()) state.SkipWithError("run failed");
     }
     state.counters["per_case"] =

@@ -3,7 +3,6 @@
 // over a queue; only this thread writes the report and touches the summary.
 #include "runner/run_driver.hpp"
 
-#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -27,13 +26,6 @@ bool stops_fail_fast(const Outcome& outcome) {
     return outcome.kind == OutcomeKind::Failed || outcome.kind == OutcomeKind::FailedWithMessage ||
            outcome.kind == OutcomeKind::TimeLimitFailed;
 }
-
-// A case thread hands in its result and, in the rare event that a failure
-// escapes its thread afterwards, says so through `escaped_after_result`.
-struct Handin {
-    CompletedCase completed;
-    std::shared_ptr<std::atomic<bool>> escaped_after_result;
-};
 
 class RunDriver {
 public:
@@ -104,21 +96,16 @@ private:
     // thread when the system has no thread to spare right now.
     std::optional<RunError> start_case(const SelectedCase& selected) {
         if (!options_.run_tests || selected.desc.descriptor.ignore) {
-            queue_->send(Handin{ignored_result(selected), nullptr});
+            queue_->send(ignored_result(selected));
             return std::nullopt;
         }
         CaseRunSettings run_settings{!options_.no_capture, options_.time_limits};
-        auto escaped = std::make_shared<std::atomic<bool>>(false);
-        auto body = [queue = queue_, selected, run_settings, escaped] {
+        // Nothing escapes run_ordinary_case: it catches every failure of the
+        // case. (An exception escaping a thread would end the process through
+        // std::terminate, which the fatal-failure hook reports.)
+        auto body = [queue = queue_, selected, run_settings] {
             set_current_thread_name(selected.desc.name());
-            bool handed_in = false;
-            try {
-                queue->send(Handin{run_ordinary_case(selected, run_settings), escaped});
-                handed_in = true;
-            } catch (...) {
-                if (handed_in) escaped->store(true);
-                else queue->send(Handin{CompletedCase{selected.id, selected.desc, Outcome::failed(), {}, {}}, escaped});
-            }
+            queue->send(run_ordinary_case(selected, run_settings));
         };
         auto thread = CaseThread::start(body);
         if (thread.ok()) {
@@ -133,18 +120,14 @@ private:
         return RunError(RunnerFailure("failed to spawn thread to run test: " + message_text(thread.error())));
     }
 
-    // Joins the case's thread and applies what it reported after its result.
-    CompletedCase finish_case(Handin handin) {
-        auto thread = threads_.find(handin.completed.id);
+    // Waits until the case's thread has ended.
+    CompletedCase finish_case(CompletedCase completed) {
+        auto thread = threads_.find(completed.id);
         if (thread != threads_.end()) {
             thread->second.join();
             threads_.erase(thread);
         }
-        if (handin.escaped_after_result && handin.escaped_after_result->load() &&
-            handin.completed.outcome.kind == OutcomeKind::Ok) {
-            handin.completed.outcome = Outcome::failed_with("panicked after reporting success");
-        }
-        return std::move(handin.completed);
+        return completed;
     }
 
     // Reports a finished case; answers whether --fail-fast stops the run.
@@ -184,7 +167,7 @@ private:
                 if (auto failure = start_case(selected)) return Err{std::move(*failure)};
             }
 
-            std::optional<Handin> handin;
+            std::optional<CompletedCase> handin;
             while (!handin) {
                 if (deadlines.empty()) {
                     handin = queue_->receive();
@@ -201,7 +184,7 @@ private:
                 }
             }
 
-            running.erase(handin->completed.id);
+            running.erase(handin->id);
             auto stop = report_result(finish_case(std::move(*handin)));
             if (!stop.ok() || stop.value()) return stop;
         }
@@ -226,7 +209,7 @@ private:
     RunSummary summary_;
     // Shared with the case threads, so that a case abandoned by --fail-fast
     // can still hand in its result after the driver has moved on.
-    std::shared_ptr<ResultQueue<Handin>> queue_ = std::make_shared<ResultQueue<Handin>>();
+    std::shared_ptr<ResultQueue<CompletedCase>> queue_ = std::make_shared<ResultQueue<CompletedCase>>();
     std::map<std::size_t, CaseThread> threads_;
     bool stopped_early_ = false;
 };
@@ -236,7 +219,9 @@ private:
 Result<bool, RunError> execute_run(const RunOptions& options, std::span<const CaseDescriptor> table,
                                    ReportFormatter& formatter, const ResultLogger& log, const RunSettings& settings) {
     RunDriver driver(options, formatter, log, settings);
-    return driver.run(table);
+    auto answer = driver.run(table);
+    if (!answer.ok() && settings.on_error) settings.on_error(answer.error());
+    return answer;  // the driver now waits for cases still running
 }
 
 std::size_t name_width_of(std::span<const CaseDescriptor> table) {

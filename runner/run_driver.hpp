@@ -15,15 +15,18 @@
 
 namespace golden {
 
+// An output error ends the run with the I/O error report; a runner failure
+// with the failure report on thread "main".
+using RunError = std::variant<IoError, RunnerFailure>;
+
 struct RunSettings {
     std::size_t concurrency = 1;
     // A case still running this long after its start is reported once.
     Nanoseconds warning_after = std::chrono::seconds(60);
+    // Told of an error that ends the run as soon as it happens, before the
+    // driver waits for the cases still running, so its report is not delayed.
+    std::function<void(const RunError&)> on_error;
 };
-
-// An output error ends the run with the I/O error report; a runner failure
-// with the failure report on thread "main".
-using RunError = std::variant<IoError, RunnerFailure>;
 
 // Writes one log line per result; empty when there is no log file.
 using ResultLogger = std::function<IoStatus(const CompletedCase&)>;

@@ -27,9 +27,18 @@ constexpr int kFailureStatus = 101;
     std::exit(status);
 }
 
-[[noreturn]] void end_with_io_error(const IoError& error) {
+void report_io_error(const IoError& error) {
     (void)write_console_stderr("error: io error when listing tests: " + describe(error) + "\n");
+}
+
+[[noreturn]] void end_with_io_error(const IoError& error) {
+    report_io_error(error);
     end_with_status(kFailureStatus);
+}
+
+void report_run_error(const RunError& error) {
+    if (auto io = std::get_if<IoError>(&error)) report_io_error(*io);
+    else report_runner_failure(std::get<RunnerFailure>(error));
 }
 
 // Every entry's function must be fixed when the executable is built.
@@ -57,12 +66,11 @@ bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table,
     ResultLogger log_result;
     if (log) log_result = [&log](const CompletedCase& completed) { return log->log_result(completed); };
 
-    RunSettings settings{concurrency.value()};
+    RunSettings settings;
+    settings.concurrency = concurrency.value();
+    settings.on_error = report_run_error;  // reported at once; the exit waits for running cases
     auto outcome = execute_run(options, table, *formatter, log_result, settings);
-    if (!outcome.ok()) {
-        if (auto io = std::get_if<IoError>(&outcome.error())) end_with_io_error(*io);
-        end_with_runner_failure(std::get<RunnerFailure>(outcome.error()));
-    }
+    if (!outcome.ok()) end_with_status(kFailureStatus);
     return outcome.value();
 }
 

@@ -7,10 +7,14 @@
 
 namespace golden {
 
-void end_with_runner_failure(const RunnerFailure& failure) {
+void report_runner_failure(const RunnerFailure& failure) {
     // The runner's own thread is never routed, so the report reaches stderr.
     set_thread_route(nullptr);
     write_failure_report(failure.message, failure.where);
+}
+
+void end_with_runner_failure(const RunnerFailure& failure) {
+    report_runner_failure(failure);
     std::_Exit(101);
 }
 

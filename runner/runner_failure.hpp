@@ -18,6 +18,9 @@ struct RunnerFailure {
         : message(std::move(text)), where(at) {}
 };
 
+// Writes the failure report to standard error, on thread "main".
+void report_runner_failure(const RunnerFailure& failure);
+
 // Writes the failure report to standard error and ends the process with 101.
 [[noreturn]] void end_with_runner_failure(const RunnerFailure& failure);
 

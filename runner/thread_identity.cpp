@@ -14,17 +14,22 @@ namespace {
 thread_local std::optional<std::string> thread_name;
 }
 
+namespace {
+bool is_main_thread() { return current_thread_os_id() == static_cast<std::uint64_t>(getpid()); }
+}  // namespace
+
 void set_current_thread_name(const std::string& name) {
     thread_name = name;
-    // Best effort, for debuggers: the system keeps at most 15 bytes.
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    // Best effort, for debuggers: the system keeps at most 15 bytes. The main
+    // thread keeps its system name, which is the process's name.
+    if (!is_main_thread()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
 void clear_current_thread_name() { thread_name.reset(); }
 
 std::string current_thread_name() {
     if (thread_name) return *thread_name;
-    if (current_thread_os_id() == static_cast<std::uint64_t>(getpid())) return "main";
+    if (is_main_thread()) return "main";
     return "<unnamed>";
 }
 

@@ -121,7 +121,7 @@ FailureText measured_bench(Bencher& bencher) {
 Result<bool, RunError> run(const RunOptions& options, const std::vector<CaseDescriptor>& table,
                            RecordingFormatter& formatter, std::size_t concurrency = 1,
                            Nanoseconds warning_after = std::chrono::seconds(60)) {
-    return execute_run(options, table, formatter, {}, RunSettings{concurrency, warning_after});
+    return execute_run(options, table, formatter, {}, RunSettings{concurrency, warning_after, {}});
 }
 
 TEST(RunDriver, SerialRunReportsEveryCaseInOrderAndAnswersFailure) {
@@ -208,6 +208,40 @@ TEST(RunDriver, ParallelFailFastWaitsForAbandonedCasesBeforeReturning) {
     EXPECT_FALSE(answer.value());
     EXPECT_EQ(formatter.results.size(), 1u);
     EXPECT_EQ(formatter.calls.back(), "run_end");
+}
+
+std::atomic<bool> slow_case_finished{false};
+FailureText sleeps_then_marks() {
+    std::this_thread::sleep_for(300ms);
+    slow_case_finished = true;
+    return std::nullopt;
+}
+
+// Fails to write the start of the case b_second, as a closed output would.
+class FailingStartFormatter : public RecordingFormatter {
+public:
+    IoStatus report_case_start(const MarkedDescriptor& desc) override {
+        if (desc.name() == "b_second") return IoError::from_errno(EPIPE);
+        return RecordingFormatter::report_case_start(desc);
+    }
+};
+
+TEST(RunDriver, AnOutputErrorIsToldBeforeWaitingForRunningCases) {
+    slow_case_finished = false;
+    std::vector<CaseDescriptor> table = {make_case("a_slow", sleeps_then_marks), make_case("b_second", passes)};
+    FailingStartFormatter formatter;
+    bool told = false, slow_done_when_told = true;
+    RunSettings settings{2, std::chrono::seconds(60), [&](const RunError& error) {
+                             told = std::holds_alternative<IoError>(error);
+                             slow_done_when_told = slow_case_finished.load();
+                         }};
+    auto answer = execute_run(RunOptions{}, table, formatter, {}, settings);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(std::get<IoError>(answer.error()).kind, IoErrorKind::BrokenPipe);
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(slow_done_when_told);
+    // The running case was still waited for before execute_run returned.
+    EXPECT_TRUE(slow_case_finished.load());
 }
 
 TEST(RunDriver, BenchWithoutTestsReportsOrdinaryCasesIgnoredWithoutRunningThem) {
