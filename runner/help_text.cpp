@@ -35,14 +35,14 @@ constexpr std::string_view capture_paragraph[] = {
     "This can be overridden with the --no-capture flag to a value other than \"0\".",
     "Logging is not captured by default.",
 };
-// The markers with which the suite's source declares its cases.
+// The markers and descriptor fields with which a suite declares its cases.
 constexpr std::string_view attributes_paragraph[] = {
     "Test Attributes:",
     "",
     "    GOLDEN_CASE(name)     - A case; its function takes no arguments",
     "    GOLDEN_BENCH(name)    - A benchmark; its function takes a Bencher&",
-    "    should_panic[(\"msg\")] - Passes only by failing (with \"msg\" in its message)",
-    "    ignore                - Runs only with --ignored or --include-ignored",
+    "    should_panic field    - Passes only by failing (and with its text, if set)",
+    "    ignore field          - Runs only with --ignored or --include-ignored",
 };
 constexpr Paragraph explanation[] = {
     filters_paragraph, threads_paragraph, order_paragraph, capture_paragraph, attributes_paragraph,
