@@ -5,9 +5,12 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <memory>
 #include <string>
 
@@ -83,7 +86,55 @@ std::string backtrace_text(BacktraceMode mode) {
     return text;
 }
 
+// A fixed buffer that text is appended to without allocating; what does not
+// fit is cut off.
+class SignalText {
+public:
+    SignalText& add(const char* text) noexcept {
+        while (*text != '\0' && length_ < sizeof buffer_) buffer_[length_++] = *text++;
+        return *this;
+    }
+    SignalText& add(std::uint64_t number) noexcept {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        while (count > 0 && length_ < sizeof buffer_) buffer_[length_++] = digits[--count];
+        return *this;
+    }
+    void write_to(int fd) const noexcept {
+        std::size_t done = 0;
+        while (done < length_) {
+            ssize_t written = ::write(fd, buffer_ + done, length_ - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return;
+            done += static_cast<std::size_t>(written);
+        }
+    }
+
+private:
+    char buffer_[1024];
+    std::size_t length_ = 0;
+};
+
 }  // namespace
+
+void write_failure_report_from_signal(const char* message, const SourcePosition& where) noexcept {
+    SignalText text;
+    text.add("\nthread '").add(current_thread_name_text()).add("' (").add(current_thread_os_id());
+    text.add(") panicked at ").add(where.file).add(":").add(where.line).add(":").add(where.column).add(":\n");
+    text.add(message).add("\n");
+    int mode = cached_backtrace_mode.load();
+    bool off = mode == static_cast<int>(BacktraceMode::Off);
+    if (mode == kModeUnknown) {
+        const char* value = std::getenv("TEST_BACKTRACE");
+        off = value == nullptr || std::string_view(value) == "0";
+    }
+    if (off && first_report.exchange(false)) text.add(kBacktraceHint.data());
+    text.write_to(STDERR_FILENO);
+}
 
 BacktraceMode backtrace_mode() {
     int mode = cached_backtrace_mode.load();

@@ -19,6 +19,11 @@ BacktraceMode backtrace_mode();
 // routed into the case's capture buffer when output is captured).
 void write_failure_report(std::string_view message, const SourcePosition& where);
 
+// The report of a failure that a fatal signal raised, written straight to
+// standard error without allocating: header, message and, when backtraces are
+// off and this is the process's first report, the hint. No backtrace.
+void write_failure_report_from_signal(const char* message, const SourcePosition& where) noexcept;
+
 // The hint line that only the first report of a process carries.
 inline constexpr std::string_view kBacktraceHint =
     "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";

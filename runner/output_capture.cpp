@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 #include <streambuf>
 
@@ -62,6 +63,21 @@ std::string CaptureBuffer::contents() const {
     return bytes_;
 }
 
+bool CaptureBuffer::write_to_descriptor(int fd) const noexcept {
+    if (!mutex_.try_lock()) return false;
+    const char* data = bytes_.data();
+    std::size_t left = bytes_.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    mutex_.unlock();
+    return true;
+}
+
 void set_thread_route(CaptureRoute route) { current_route = std::move(route); }
 
 CaptureRoute thread_route() { return current_route; }
@@ -83,6 +99,8 @@ IoStatus write_console_stdout(std::string_view bytes) { return write_all(STDOUT_
 IoStatus write_console_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
 
 void hold_console_forever() { console_mutex().lock(); }
+
+bool try_hold_console_forever() noexcept { return console_mutex().try_lock(); }
 
 void install_standard_stream_routing() {
     static std::once_flag installed;

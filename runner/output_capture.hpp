@@ -22,6 +22,11 @@ public:
     void append(std::string_view bytes);
     std::string contents() const;
 
+    // For a thread that is about to die by a signal: writes the bytes to `fd`
+    // without allocating, unless another writer holds the buffer right now.
+    // Answers whether the bytes were written.
+    bool write_to_descriptor(int fd) const noexcept;
+
 private:
     mutable std::mutex mutex_;
     std::string bytes_;
@@ -50,13 +55,19 @@ IoStatus write_console_stderr(std::string_view bytes);
 // process; used when the process is about to end after a fatal failure.
 void hold_console_forever();
 
+// The same, for a signal handler: takes the console only when it is free, so
+// it never blocks, and answers whether it did.
+bool try_hold_console_forever() noexcept;
+
 // Makes std::cout, std::cerr and std::clog write through print_stdout and
 // print_stderr, so that ordinary stream output of a case is captured too.
 // Safe to call more than once.
 void install_standard_stream_routing();
 
 // Starts a thread whose output goes where the starting thread's output goes,
-// so that a case's helper threads are captured with the case.
+// so that a case's helper threads are captured with the case. Routing belongs
+// to the writing thread: a case that starts a thread by other means has that
+// thread's output go to the console.
 template <class F, class... Args>
 std::thread start_routed_thread(F&& function, Args&&... args) {
     return std::thread(

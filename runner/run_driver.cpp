@@ -10,6 +10,7 @@
 
 #include "runner/case_execution.hpp"
 #include "runner/case_thread.hpp"
+#include "runner/fatal_failure_hook.hpp"
 #include "runner/output_capture.hpp"
 #include "runner/result_queue.hpp"
 #include "runner/run_summary.hpp"
@@ -105,6 +106,7 @@ private:
         // std::terminate, which the fatal-failure hook reports.)
         auto body = [queue = queue_, selected, run_settings] {
             set_current_thread_name(selected.desc.name());
+            install_alternate_signal_stack();
             queue->send(run_ordinary_case(selected, run_settings));
         };
         auto thread = CaseThread::start(body);

@@ -33,6 +33,11 @@ std::string current_thread_name() {
     return "<unnamed>";
 }
 
+const char* current_thread_name_text() noexcept {
+    if (thread_name) return thread_name->c_str();
+    return is_main_thread() ? "main" : "<unnamed>";
+}
+
 std::uint64_t current_thread_os_id() {
     return static_cast<std::uint64_t>(syscall(SYS_gettid));
 }

@@ -18,6 +18,9 @@ void clear_current_thread_name();
 // thread; "<unnamed>" for any other thread.
 std::string current_thread_name();
 
+// The same without allocating, for signal handlers.
+const char* current_thread_name_text() noexcept;
+
 // The operating system's numeric id of the current thread.
 std::uint64_t current_thread_os_id();
 

@@ -107,6 +107,15 @@ TEST(RunSuite, BacktraceModeComesFromTheEnvironment) {
     }
 }
 
+TEST(RunSuite, AStackOverflowStillShowsTheCaseOutputAndAReport) {
+    auto out = run_fixture({"--test-threads", "1"}, {{"FIXTURE_TABLE", "overflow"}});
+    EXPECT_TRUE(WIFSIGNALED(out.status));
+    EXPECT_EQ(out_text(out), "\nrunning 1 test\ntest fatal::overflows_the_stack ... output before the overflow\n");
+    std::string errors = err_text(out);
+    EXPECT_TRUE(errors.starts_with("\nthread 'fatal::overflows_the_stack' (")) << errors;
+    EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << errors;
+}
+
 TEST(RunSuite, TestThreadsOptionWinsOverTheVariable) {
     auto out = run_fixture({"--test-threads", "2", "passing"}, {{"TEST_THREADS", "0"}});
     EXPECT_EQ(suite::exit_code_of(out), 0) << err_text(out);
