@@ -110,6 +110,10 @@ thread_local std::unique_ptr<char[]> alternate_stack;
 
 void install_alternate_signal_stack() {
     if (alternate_stack) return;
+    // A thread that has one already (some sanitizers give every thread their
+    // own, and free it themselves) keeps it.
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
     alternate_stack.reset(new char[kAlternateStackSize]);
     stack_t alternate{};
     alternate.ss_sp = alternate_stack.get();

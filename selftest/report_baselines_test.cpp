@@ -28,6 +28,9 @@ struct Scenario {
     std::string program = "golden_fixture";
 };
 
+// Shown in test names and messages instead of the record's raw bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 const std::vector<EnvironmentEntry> kUnstable = {{"TEST_UNSTABLE_OK", "1"}};
 
 std::vector<EnvironmentEntry> with(std::vector<EnvironmentEntry> base, std::vector<EnvironmentEntry> more) {
