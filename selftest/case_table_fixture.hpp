@@ -45,4 +45,15 @@ inline std::vector<CaseDescriptor> golden_table() {
 
 inline MarkedDescriptor marked(CaseDescriptor desc) { return MarkedDescriptor{std::move(desc), PaddingMark::None}; }
 
+// A finished plain case with the given outcome, time and captured output.
+inline CompletedCase completed(std::string name, Outcome outcome, std::optional<Nanoseconds> exec_time = {},
+                               std::string output = {}) {
+    CompletedCase done;
+    done.desc = marked(plain_case(std::move(name)));
+    done.outcome = std::move(outcome);
+    done.exec_time = exec_time;
+    done.output = std::move(output);
+    return done;
+}
+
 }  // namespace golden::fixture

@@ -90,15 +90,7 @@ TEST(TimeRendering, ShortestPlainDecimal) {
     for (const auto& c : durations) EXPECT_EQ(render_time_seconds(c.duration), c.expected) << c.duration.count();
 }
 
-CompletedCase completed(std::string name, Outcome outcome, std::optional<Nanoseconds> exec_time = {},
-                        std::string output = {}) {
-    CompletedCase done;
-    done.desc = fixture::marked(fixture::plain_case(std::move(name)));
-    done.outcome = std::move(outcome);
-    done.exec_time = exec_time;
-    done.output = std::move(output);
-    return done;
-}
+using fixture::completed;
 
 BenchSummary bench_summary(std::uint64_t mb_per_second) {
     BenchSummary bench;

@@ -106,15 +106,7 @@ TEST(JunitText, SplitClassNameByKind) {
     }
 }
 
-CompletedCase completed(std::string name, Outcome outcome, std::optional<Nanoseconds> exec_time = {},
-                        std::string output = {}) {
-    CompletedCase done;
-    done.desc = fixture::marked(fixture::plain_case(std::move(name)));
-    done.outcome = std::move(outcome);
-    done.exec_time = exec_time;
-    done.output = std::move(output);
-    return done;
-}
+using fixture::completed;
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 const std::string closing = "<system-out/><system-err/></testsuite></testsuites>\n";
