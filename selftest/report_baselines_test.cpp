@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "runner/environment.hpp"
+#include "selftest/external_checks.hpp"
 #include "tests/support/child_process.hpp"
 
 namespace golden {
@@ -118,6 +119,15 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     auto ran = suite::run_captured(command);
     ASSERT_TRUE(ran.ok()) << describe(ran.error());
     const suite::CommandOutput& output = ran.value();
+    // The machine-readable formats must stay valid for the programs that read them.
+    std::string raw_stdout(suite::bytes_text(output.stdout_bytes));
+    if (scenario.name.find("json") != std::string::npos) {
+        EXPECT_TRUE(fixture::parses_as_json_lines(raw_stdout));
+    }
+    if (scenario.name.starts_with("junit")) {
+        EXPECT_TRUE(fixture::is_well_formed_xml(raw_stdout));
+    }
+
     std::string actual = "status: " + describe_status(output.status) + "\n--- stdout ---\n" +
                          mask_volatile(std::string(suite::bytes_text(output.stdout_bytes))) + "\n--- stderr ---\n" +
                          mask_volatile(std::string(suite::bytes_text(output.stderr_bytes)));
