@@ -1,3 +1,4 @@
+// Descriptors of cases declared with the case markers.
 #include "runner/case_markers.hpp"
 
 namespace golden {

@@ -1,3 +1,4 @@
+// The run's concurrency from the options, TEST_THREADS or the processor count.
 #include "runner/concurrency.hpp"
 
 #include <charconv>

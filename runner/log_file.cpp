@@ -1,3 +1,4 @@
+// Creating, writing and closing log files.
 #include "runner/log_file.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Counting results and filing them in the summary's lists.
 #include "runner/run_summary.hpp"
 
 namespace golden {

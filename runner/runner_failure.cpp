@@ -1,3 +1,4 @@
+// Reporting runner failures and ending the process.
 #include "runner/runner_failure.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The formatter of a run or a listing, by the chosen format.
 #include "runner/report/make_report_formatter.hpp"
 
 #include "runner/report/color_choice.hpp"

@@ -1,3 +1,4 @@
+// The project directory as the build compiled it in.
 #include "tests/support/project_dir.hpp"
 
 namespace golden::suite {
