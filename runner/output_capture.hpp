@@ -65,9 +65,9 @@ bool try_hold_console_forever() noexcept;
 void install_standard_stream_routing();
 
 // Starts a thread whose output goes where the starting thread's output goes,
-// so that a case's helper threads are captured with the case. Routing belongs
-// to the writing thread: a case that starts a thread by other means has that
-// thread's output go to the console.
+// so that a case's helper threads are captured with the case. While the run
+// captures output, RouteInheritance gives every new thread the same start;
+// this function does it explicitly, whatever is installed.
 template <class F, class... Args>
 std::thread start_routed_thread(F&& function, Args&&... args) {
     return std::thread(

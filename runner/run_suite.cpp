@@ -14,6 +14,7 @@
 #include "runner/output_capture.hpp"
 #include "runner/report/make_report_formatter.hpp"
 #include "runner/report/run_log.hpp"
+#include "runner/route_inheritance.hpp"
 #include "runner/run_driver.hpp"
 
 namespace golden {
@@ -112,6 +113,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
         succeeded = run_cases(options, table, environment);
     } else {
         FatalFailureHook hook;
+        RouteInheritance inheritance;
         succeeded = run_cases(options, table, environment);
     }
     if (!succeeded) end_with_status(kFailureStatus);

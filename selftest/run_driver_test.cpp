@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "runner/check.hpp"
 #include "runner/classify_outcome.hpp"
 #include "runner/output_capture.hpp"
+#include "runner/route_inheritance.hpp"
 #include "runner/run_summary.hpp"
 
 namespace golden {
@@ -149,6 +151,23 @@ TEST(RunDriver, CapturesCaseOutputFromStreamsFacilityAndStartedThreadsInOrder) {
     // The failure report names the case's own thread.
     EXPECT_NE(output.find("\nthread 'printer' ("), std::string::npos);
     EXPECT_NE(output.find("then fails\n"), std::string::npos);
+}
+
+FailureText prints_from_plain_threads() {
+    std::thread plain([] { std::cout << "from std::thread\n"; });
+    plain.join();
+    std::async(std::launch::async, [] { print_stdout("from std::async\n"); }).get();
+    return std::nullopt;
+}
+
+TEST(RunDriver, ThreadsACaseStartsAnyWayAreCapturedWhileInheritanceIsInstalled) {
+    std::vector<CaseDescriptor> table = {make_case("plain_threads", prints_from_plain_threads)};
+    RecordingFormatter formatter;
+    {
+        RouteInheritance inheritance;
+        ASSERT_TRUE(run(RunOptions{}, table, formatter).ok());
+    }
+    EXPECT_EQ(formatter.result_of("plain_threads").output, "from std::thread\nfrom std::async\n");
 }
 
 TEST(RunDriver, WithoutCaptureNothingIsCollected) {
