@@ -10,6 +10,7 @@ packages=(
   libgtest-dev      # the project's own tests
   libbenchmark-dev  # the runner overhead benchmark
   libncurses-dev    # terminfo through libtinfo, for coloured reports
+  ncurses-bin       # tic: tests compile small terminal descriptions
   libxml2-utils     # xmllint: tests check every JUnit document is well-formed XML
   python3           # tests check every JSON line with a real JSON parser
   bash              # the golden suite pipes input to the tool through bash
