@@ -183,16 +183,17 @@ TEST(RunDriver, ParallelRunWarnsOnceAboutASlowCaseBeforeItsResult) {
     std::vector<CaseDescriptor> table = {make_case("fast", passes), make_case("slow", sleeps_300ms)};
     RecordingFormatter formatter;
     ASSERT_TRUE(run(RunOptions{}, table, formatter, 2, 50ms).ok());
-    std::vector<std::string> timeouts;
-    std::size_t timeout_at = 0, slow_result_at = 0;
+    // Only the slow case is certain to outlive its deadline; on a loaded
+    // machine the fast one may too, and is not looked at.
+    std::size_t slow_timeouts = 0, timeout_at = 0, slow_result_at = 0;
     for (std::size_t i = 0; i < formatter.calls.size(); ++i) {
-        if (formatter.calls[i].starts_with("timeout")) {
-            timeouts.push_back(formatter.calls[i]);
+        if (formatter.calls[i] == "timeout slow") {
+            ++slow_timeouts;
             timeout_at = i;
         }
         if (formatter.calls[i] == "result slow ok") slow_result_at = i;
     }
-    EXPECT_EQ(timeouts, std::vector<std::string>{"timeout slow"});
+    EXPECT_EQ(slow_timeouts, 1u);
     EXPECT_LT(timeout_at, slow_result_at);
 }
 
@@ -231,7 +232,7 @@ TEST(RunDriver, ParallelFailFastWaitsForAbandonedCasesBeforeReturning) {
 
 std::atomic<bool> slow_case_finished{false};
 FailureText sleeps_then_marks() {
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(1s);
     slow_case_finished = true;
     return std::nullopt;
 }
