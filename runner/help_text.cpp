@@ -49,21 +49,21 @@ constexpr Paragraph explanation[] = {
 };
 
 // What opens a block: "    -h, --help ", "        --logfile PATH" and so on.
-std::string names_column(const OptionSpec& spec) {
+std::string names_column(const OptionEntry& entry) {
     std::string text = "    ";
-    if (spec.has_short_name()) {
+    if (entry.has_short_name()) {
         text += "-";
-        text += spec.short_name;
-        text += spec.has_long_name() ? ", " : " ";
+        text += entry.short_name;
+        text += entry.has_long_name() ? ", " : " ";
     } else {
         text += "    ";
     }
-    if (spec.has_long_name()) {
+    if (entry.has_long_name()) {
         text += "--";
-        text += spec.long_name;
+        text += entry.long_name;
         text += " ";
     }
-    text += spec.argument_hint;
+    text += entry.argument_hint;
     return text;
 }
 
@@ -90,8 +90,8 @@ std::vector<std::string> wrap_words(std::string_view line, std::size_t width) {
     return rows;
 }
 
-std::string option_block(const OptionSpec& spec) {
-    std::string block = names_column(spec);
+std::string option_block(const OptionEntry& entry) {
+    std::string block = names_column(entry);
     if (block.size() < description_column) {
         block.append(description_column - block.size(), ' ');
     } else {
@@ -100,7 +100,7 @@ std::string option_block(const OptionSpec& spec) {
     }
     const std::string row_separator = "\n" + std::string(description_column, ' ');
     bool first_row = true;
-    for (std::string_view line : spec.description) {
+    for (std::string_view line : entry.description) {
         for (const std::string& row : wrap_words(line, description_width)) {
             if (!first_row) block += row_separator;
             block += row;
@@ -112,9 +112,9 @@ std::string option_block(const OptionSpec& spec) {
 
 std::string help_text(std::string_view program_name) {
     std::string text = "Usage: " + std::string(program_name) + " [OPTIONS] [FILTERS...]\n\nOptions:\n";
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.hidden) continue;
-        text += option_block(spec);
+    for (const OptionEntry& entry : option_table()) {
+        if (entry.hidden) continue;
+        text += option_block(entry);
         text += '\n';
     }
     text += "\n\n";

@@ -15,7 +15,7 @@ std::string help_text(std::string_view program_name);
 
 // One option's block without its final line break: names and argument hint in
 // the first 24 columns, the description wrapped to 54 characters beside them.
-std::string option_block(const OptionSpec& spec);
+std::string option_block(const OptionEntry& entry);
 
 // The words of `line` joined with single blanks into rows of at most `width`
 // characters; a longer word stands on a row of its own. No words, no rows.

@@ -75,12 +75,12 @@ constexpr std::string_view shuffle_seed_text[] = {
     "Run tests in random order; seed the random number generator with SEED"};
 constexpr std::string_view nocapture_text[] = {"Deprecated, use `--no-capture`"};
 
-constexpr OptionSpec flag(OptionId id, std::string_view long_name, Lines description,
+constexpr OptionEntry flag(OptionId id, std::string_view long_name, Lines description,
                           Permission permission = Permission::None) {
     return {id, "", long_name, "", Occurrence::Once, permission, false, description};
 }
 
-constexpr OptionSpec with_argument(OptionId id, std::string_view long_name, std::string_view hint,
+constexpr OptionEntry with_argument(OptionId id, std::string_view long_name, std::string_view hint,
                                    Lines description, Permission permission = Permission::None) {
     return {id, "", long_name, hint, Occurrence::Once, permission, false, description};
 }
@@ -95,50 +95,50 @@ const std::array table{
     flag(OptionId::Bench, "bench", bench_text),
     flag(OptionId::List, "list", list_text),
     flag(OptionId::FailFast, "fail-fast", fail_fast_text, Permission::Required),
-    OptionSpec{OptionId::Help, "h", "help", "", Occurrence::Once, Permission::None, false, help_text},
+    OptionEntry{OptionId::Help, "h", "help", "", Occurrence::Once, Permission::None, false, help_text},
     with_argument(OptionId::Logfile, "logfile", "PATH", logfile_text),
     flag(OptionId::NoCapture, "no-capture", no_capture_text),
     with_argument(OptionId::TestThreads, "test-threads", "n_threads", test_threads_text),
-    OptionSpec{OptionId::Skip, "", "skip", "FILTER", Occurrence::Repeatable, Permission::None, false, skip_text},
-    OptionSpec{OptionId::Quiet, "q", "quiet", "", Occurrence::Once, Permission::None, false, quiet_text},
+    OptionEntry{OptionId::Skip, "", "skip", "FILTER", Occurrence::Repeatable, Permission::None, false, skip_text},
+    OptionEntry{OptionId::Quiet, "q", "quiet", "", Occurrence::Once, Permission::None, false, quiet_text},
     flag(OptionId::Exact, "exact", exact_text),
     with_argument(OptionId::Color, "color", "auto|always|never", color_text),
     with_argument(OptionId::Format, "format", "pretty|terse|json|junit", format_text, Permission::ForSomeValues),
     flag(OptionId::ShowOutput, "show-output", show_output_text),
-    OptionSpec{OptionId::Unstable, "Z", "", "unstable-options", Occurrence::Once, Permission::None, false,
+    OptionEntry{OptionId::Unstable, "Z", "", "unstable-options", Occurrence::Once, Permission::None, false,
                unstable_text},
     flag(OptionId::ReportTime, "report-time", report_time_text, Permission::Required),
     flag(OptionId::EnsureTime, "ensure-time", ensure_time_text, Permission::Required),
     flag(OptionId::Shuffle, "shuffle", shuffle_text, Permission::Required),
     with_argument(OptionId::ShuffleSeed, "shuffle-seed", "SEED", shuffle_seed_text, Permission::Required),
-    OptionSpec{OptionId::NoCaptureDeprecated, "", "nocapture", "", Occurrence::Once, Permission::None, true,
+    OptionEntry{OptionId::NoCaptureDeprecated, "", "nocapture", "", Occurrence::Once, Permission::None, true,
                nocapture_text},
 };
 
 }  // namespace
 
-std::span<const OptionSpec> option_table() { return table; }
+std::span<const OptionEntry> option_table() { return table; }
 
-const OptionSpec& option_spec(OptionId id) {
-    return *std::find_if(table.begin(), table.end(), [id](const OptionSpec& spec) { return spec.id == id; });
+const OptionEntry& option_entry(OptionId id) {
+    return *std::find_if(table.begin(), table.end(), [id](const OptionEntry& entry) { return entry.id == id; });
 }
 
 std::optional<OptionId> find_long_option(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    for (const OptionSpec& spec : table)
-        if (spec.long_name == name) return spec.id;
+    for (const OptionEntry& entry : table)
+        if (entry.long_name == name) return entry.id;
     return std::nullopt;
 }
 
 std::optional<OptionId> find_short_option(std::string_view letter) {
     if (letter.empty()) return std::nullopt;
-    for (const OptionSpec& spec : table)
-        if (spec.short_name == letter) return spec.id;
+    for (const OptionEntry& entry : table)
+        if (entry.short_name == letter) return entry.id;
     return std::nullopt;
 }
 
-std::string_view canonical_name(const OptionSpec& spec) {
-    return spec.has_long_name() ? spec.long_name : spec.short_name;
+std::string_view canonical_name(const OptionEntry& entry) {
+    return entry.has_long_name() ? entry.long_name : entry.short_name;
 }
 
 }  // namespace golden

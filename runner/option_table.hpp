@@ -46,7 +46,7 @@ enum class Permission {
     ForSomeValues,  // only some of its arguments need it (--format json)
 };
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     std::string_view short_name;     // one letter, empty when the option has none
     std::string_view long_name;      // empty when the option has none
@@ -62,15 +62,15 @@ struct OptionSpec {
 };
 
 // All rows, hidden ones included, in help order.
-std::span<const OptionSpec> option_table();
+std::span<const OptionEntry> option_table();
 
-const OptionSpec& option_spec(OptionId id);
+const OptionEntry& option_entry(OptionId id);
 
 std::optional<OptionId> find_long_option(std::string_view name);
 std::optional<OptionId> find_short_option(std::string_view letter);
 
 // The name messages use for an option as a whole: its long name when it has
 // one, else its letter.
-std::string_view canonical_name(const OptionSpec& spec);
+std::string_view canonical_name(const OptionEntry& entry);
 
 }  // namespace golden

@@ -61,9 +61,9 @@ private:
     // The flags that need the permission, in table order.
     std::optional<OptionsError> refuse_unpermitted_flags() const {
         if (permitted_) return std::nullopt;
-        for (const OptionSpec& spec : option_table()) {
-            if (spec.permission != Permission::Required || spec.takes_argument() || !given(spec.id)) continue;
-            return OptionsError{"The \"" + std::string(spec.long_name) + "\" flag" + nightly_only_suffix};
+        for (const OptionEntry& entry : option_table()) {
+            if (entry.permission != Permission::Required || entry.takes_argument() || !given(entry.id)) continue;
+            return OptionsError{"The \"" + std::string(entry.long_name) + "\" flag" + nightly_only_suffix};
         }
         return std::nullopt;
     }

@@ -50,7 +50,7 @@ public:
             }
             if (error) return Err{std::move(*error)};
         }
-        if (auto repeat = first_repeated_option()) return Err{given_twice(canonical_name(option_spec(*repeat)))};
+        if (auto repeat = first_repeated_option()) return Err{given_twice(canonical_name(option_entry(*repeat)))};
         return std::move(result_);
     }
 
@@ -64,13 +64,13 @@ private:
         std::string_view name = text.substr(0, equals);
         auto option = find_long_option(name);
         if (!option) return unrecognized(name);
-        const OptionSpec& spec = option_spec(*option);
+        const OptionEntry& entry = option_entry(*option);
         if (equals != std::string_view::npos) {
-            if (!spec.takes_argument()) return unwanted_argument(name);
+            if (!entry.takes_argument()) return unwanted_argument(name);
             result_.uses.push_back({*option, std::string(text.substr(equals + 1))});
             return std::nullopt;
         }
-        return take_option(spec, name);
+        return take_option(entry, name);
     }
 
     std::optional<std::string> split_short_group(std::string_view group) {
@@ -81,34 +81,34 @@ private:
             at += length;
             auto option = find_short_option(letter);
             if (!option) return unrecognized(letter);
-            const OptionSpec& spec = option_spec(*option);
-            if (spec.takes_argument() && at < group.size()) {
+            const OptionEntry& entry = option_entry(*option);
+            if (entry.takes_argument() && at < group.size()) {
                 result_.uses.push_back({*option, std::string(group.substr(at))});
                 return std::nullopt;
             }
-            if (auto error = take_option(spec, letter)) return error;
+            if (auto error = take_option(entry, letter)) return error;
         }
         return std::nullopt;
     }
 
     // An option without an attached argument: one that needs an argument takes
     // the next one, whatever it looks like.
-    std::optional<std::string> take_option(const OptionSpec& spec, std::string_view written_name) {
-        if (!spec.takes_argument()) {
-            result_.uses.push_back({spec.id, std::nullopt});
+    std::optional<std::string> take_option(const OptionEntry& entry, std::string_view written_name) {
+        if (!entry.takes_argument()) {
+            result_.uses.push_back({entry.id, std::nullopt});
             return std::nullopt;
         }
         if (next_ >= arguments_.size()) return missing_argument(written_name);
-        result_.uses.push_back({spec.id, arguments_[next_++]});
+        result_.uses.push_back({entry.id, arguments_[next_++]});
         return std::nullopt;
     }
 
     std::optional<OptionId> first_repeated_option() const {
-        for (const OptionSpec& spec : option_table()) {
-            if (spec.occurrence != Occurrence::Once) continue;
+        for (const OptionEntry& entry : option_table()) {
+            if (entry.occurrence != Occurrence::Once) continue;
             auto uses = std::count_if(result_.uses.begin(), result_.uses.end(),
-                                      [&](const OptionUse& use) { return use.option == spec.id; });
-            if (uses > 1) return spec.id;
+                                      [&](const OptionUse& use) { return use.option == entry.id; });
+            if (uses > 1) return entry.id;
         }
         return std::nullopt;
     }

@@ -406,10 +406,10 @@ TEST(ParseOptions, NoArgumentsAtAllGiveTheDefaults) {
 TEST(HelpLayout, WrapsDescriptionsIntoRowsBesideTheNames) {
     const std::string long_word(60, 'w');
     const std::string_view description[] = {"", "  two   words  ", "", long_word, "tail"};
-    const OptionSpec spec{OptionId::Test, "x", "", "a-very-long-argument-hint", Occurrence::Once, Permission::None,
+    const OptionEntry entry{OptionId::Test, "x", "", "a-very-long-argument-hint", Occurrence::Once, Permission::None,
                           false, description};
     const std::string indent(24, ' ');
-    EXPECT_EQ(option_block(spec), "    -x a-very-long-argument-hint\n" + indent + "two words\n" + indent +
+    EXPECT_EQ(option_block(entry), "    -x a-very-long-argument-hint\n" + indent + "two words\n" + indent +
                                       long_word + "\n" + indent + "tail");
 
     const std::string fifty_four(54, 'a');
