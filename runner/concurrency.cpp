@@ -1,29 +1,17 @@
 // The run's concurrency from the options, TEST_THREADS or the processor count.
 #include "runner/concurrency.hpp"
 
-#include <charconv>
 #include <thread>
 
+#include "runner/decimal_number.hpp"
+
 namespace golden {
-
-namespace {
-
-// Digits with an optional leading "+".
-std::optional<std::size_t> positive_decimal(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    std::size_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 Result<std::size_t, RunnerFailure> determine_concurrency(const RunOptions& options, const Environment& environment) {
     if (options.test_threads) return *options.test_threads;
     if (auto value = environment.get("TEST_THREADS")) {
-        if (auto threads = positive_decimal(*value)) return *threads;
+        auto threads = parse_decimal(*value);
+        if (threads.ok() && threads.value() != 0) return static_cast<std::size_t>(threads.value());
         return Err{RunnerFailure("TEST_THREADS is `" + *value + "`, should be a positive integer.")};
     }
     unsigned processors = std::thread::hardware_concurrency();
