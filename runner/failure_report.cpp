@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "runner/log_file.hpp"
 #include "runner/output_capture.hpp"
 #include "runner/thread_identity.hpp"
 
@@ -104,15 +104,7 @@ public:
         while (count > 0 && length_ < sizeof buffer_) buffer_[length_++] = digits[--count];
         return *this;
     }
-    void write_to(int fd) const noexcept {
-        std::size_t done = 0;
-        while (done < length_) {
-            ssize_t written = ::write(fd, buffer_ + done, length_ - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return;
-            done += static_cast<std::size_t>(written);
-        }
-    }
+    void write_to(int fd) const noexcept { (void)write_fully(fd, std::string_view(buffer_, length_)); }
 
 private:
     char buffer_[1024];

@@ -9,17 +9,24 @@
 
 namespace golden {
 
-IoStatus write_all_to(int fd, std::string_view bytes) {
+int write_fully(int fd, std::string_view bytes) noexcept {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return IoError::from_errno(errno);
+            return errno;
         }
-        if (written == 0) return IoError::custom(IoErrorKind::WriteZero, "failed to write whole buffer");
+        if (written == 0) return kWroteNothing;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return {};
+    return 0;
+}
+
+IoStatus write_all_to(int fd, std::string_view bytes) {
+    int failure = write_fully(fd, bytes);
+    if (failure == 0) return {};
+    if (failure == kWroteNothing) return IoError::custom(IoErrorKind::WriteZero, "failed to write whole buffer");
+    return IoError::from_errno(failure);
 }
 
 IoResult<LogFile> LogFile::create(const std::filesystem::path& path) {

@@ -10,7 +10,13 @@
 namespace golden {
 
 // Writes all of `bytes` to the descriptor, retrying short writes and
-// interruptions.
+// interruptions, without allocating, so signal handlers can use it too.
+// Answers 0, the errno value of a failed write, or kWroteNothing when the
+// descriptor took no bytes.
+inline constexpr int kWroteNothing = -1;
+int write_fully(int fd, std::string_view bytes) noexcept;
+
+// The same, with the failure as an error value.
 IoStatus write_all_to(int fd, std::string_view bytes);
 
 class LogFile {

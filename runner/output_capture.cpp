@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <iostream>
 #include <streambuf>
 
@@ -65,15 +64,7 @@ std::string CaptureBuffer::contents() const {
 
 bool CaptureBuffer::write_to_descriptor(int fd) const noexcept {
     if (!mutex_.try_lock()) return false;
-    const char* data = bytes_.data();
-    std::size_t left = bytes_.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    (void)write_fully(fd, bytes_);
     mutex_.unlock();
     return true;
 }

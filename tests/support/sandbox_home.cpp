@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "runner/check.hpp"
+#include "runner/log_file.hpp"
 #include "tests/support/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -30,16 +31,9 @@ IoResult<std::monostate> create_directory_tree(const std::filesystem::path& path
 IoResult<std::monostate> write_file(const std::filesystem::path& path, std::string_view text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return Err{IoError::from_errno(errno)};
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            IoError error = written < 0 ? IoError::from_errno(errno)
-                                        : IoError::custom(IoErrorKind::WriteZero, "failed to write whole buffer");
-            ::close(fd);
-            return Err{error};
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
+    if (IoStatus error = write_all_to(fd, text)) {
+        ::close(fd);
+        return Err{*error};
     }
     if (::close(fd) != 0 && errno != EINTR) return Err{IoError::from_errno(errno)};
     return std::monostate{};
