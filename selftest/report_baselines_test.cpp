@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "runner/environment.hpp"
 #include "selftest/external_checks.hpp"
+#include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
 
 namespace golden {
@@ -88,12 +88,7 @@ std::string mask_volatile(std::string text) {
     return text;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using suite::testing::read_text;
 
 void write_file(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -141,7 +136,7 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
         return;
     }
     ASSERT_TRUE(fs::exists(approved)) << "no baseline " << approved << "; run with GOLDEN_APPROVE=1 to create it";
-    std::string expected = read_file(approved);
+    std::string expected = read_text(approved);
     if (actual == expected) {
         fs::remove(unapproved);
         return;

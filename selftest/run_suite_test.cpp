@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
 
@@ -36,12 +35,7 @@ suite::CommandOutput run_fixture(std::vector<std::string> args, std::vector<suit
 std::string out_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stdout_bytes)); }
 std::string err_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stderr_bytes)); }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using suite::testing::read_text;
 
 TEST(RunSuite, ExitStatusFollowsTheOutcome) {
     EXPECT_EQ(suite::exit_code_of(run_fixture({"passing"})), 0);
@@ -169,7 +163,7 @@ TEST(RunSuite, LogFileHoldsOneLinePerResultInCompletionOrder) {
                             "ignored", "should_panic::does_not"});
     EXPECT_EQ(suite::exit_code_of(out), 101);
     EXPECT_EQ(err_text(out).substr(0, 34), "warning: `--logfile` is deprecated");
-    std::string lines = read_file(log);
+    std::string lines = read_text(log);
     const std::string passed = "ok ignored::with_reason\nok ignored::without_reason\nok passing::quiet\n";
     EXPECT_EQ(lines.substr(0, passed.size()), passed);
     std::string last = lines.substr(passed.size());
@@ -199,7 +193,7 @@ TEST(RunSuite, ListingWritesTheLogLinesWhateverTheFormat) {
     fs::path log = dir.path() / "list.log";
     auto out = run_fixture({"--list", "--format", "terse", "--logfile", log.string(), "passing"});
     EXPECT_EQ(suite::exit_code_of(out), 0);
-    EXPECT_EQ(read_file(log), "test passing::prints\ntest passing::quiet\ntest passing::sleeps\n");
+    EXPECT_EQ(read_text(log), "test passing::prints\ntest passing::quiet\ntest passing::sleeps\n");
 }
 
 }  // namespace
