@@ -85,7 +85,6 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     // A closed standard output must be a write error like any other, not a
     // signal that kills the process. Children get the default back.
     std::signal(SIGPIPE, SIG_IGN);
-    install_standard_stream_routing();
 
     refuse_dynamic_cases(table);
     Environment environment = Environment::from_process();
