@@ -10,18 +10,13 @@
 #include <typeinfo>
 
 #include "runner/check.hpp"
+#include "runner/demangle.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/output_capture.hpp"
 
 namespace golden {
 
 namespace {
-
-std::string demangle(const char* name) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-    return status == 0 && readable ? std::string(readable.get()) : std::string(name);
-}
 
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();

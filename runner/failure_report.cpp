@@ -3,7 +3,6 @@
 // capture do not interleave mid-line.
 #include "runner/failure_report.hpp"
 
-#include <cxxabi.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "runner/demangle.hpp"
 #include "runner/log_file.hpp"
 #include "runner/output_capture.hpp"
 #include "runner/thread_identity.hpp"
@@ -46,11 +46,7 @@ std::string demangled_frame(const char* symbol) {
     auto open = entry.find('(');
     auto plus = entry.find('+', open == std::string::npos ? 0 : open);
     if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return entry;
-    std::string mangled = entry.substr(open + 1, plus - open - 1);
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? std::string(name.get()) : mangled;
+    return demangle(entry.substr(open + 1, plus - open - 1).c_str());
 }
 
 bool is_report_machinery(const std::string& frame) {
