@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/case_thread.hpp"
-#include "runner/run_driver.hpp"
+#include "runner/execution/case_thread.hpp"
+#include "runner/execution/run_driver.hpp"
 
 namespace golden {
 namespace {

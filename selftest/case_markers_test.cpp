@@ -1,6 +1,6 @@
 // The case markers: a marked case's descriptor points at its name in the
 // source, and its function runs the body.
-#include "runner/case_markers.hpp"
+#include "runner/cases/case_markers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/check.hpp"
-#include "runner/output_capture.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/capture/output_capture.hpp"
 
 namespace golden {
 namespace {

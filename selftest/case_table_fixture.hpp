@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/case_descriptor.hpp"
-#include "runner/records.hpp"
+#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/records.hpp"
 
 namespace golden::fixture {
 

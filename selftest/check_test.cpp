@@ -1,6 +1,6 @@
 // The check primitives: their messages, value renderings and the failure
 // report they write into the calling thread's captured output.
-#include "runner/check.hpp"
+#include "runner/cases/check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <regex>
 #include <thread>
 
-#include "runner/io_error.hpp"
-#include "runner/output_capture.hpp"
-#include "runner/thread_identity.hpp"
+#include "runner/base/io_error.hpp"
+#include "runner/capture/output_capture.hpp"
+#include "runner/capture/thread_identity.hpp"
 
 namespace golden {
 namespace {

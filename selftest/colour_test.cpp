@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "runner/report/color_choice.hpp"
-#include "runner/report/console_terminal.hpp"
-#include "runner/report/escape_terminal.hpp"
-#include "runner/report/open_report_sink.hpp"
-#include "runner/report/terminfo_library.hpp"
+#include "runner/report/terminal/color_choice.hpp"
+#include "runner/report/terminal/console_terminal.hpp"
+#include "runner/report/terminal/escape_terminal.hpp"
+#include "runner/report/terminal/open_report_sink.hpp"
+#include "runner/report/terminal/terminfo_library.hpp"
 #include "selftest/fake_windows_console.hpp"
 
 namespace golden {

@@ -1,5 +1,5 @@
 // The run's concurrency: the option, then TEST_THREADS, then the processors.
-#include "runner/concurrency.hpp"
+#include "runner/execution/concurrency.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "runner/report/console_text.hpp"
 #include "runner/report/console_write.hpp"
-#include "runner/report/escape_terminal.hpp"
+#include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/pretty_report.hpp"
-#include "runner/report/terminfo_library.hpp"
+#include "runner/report/terminal/terminfo_library.hpp"
 #include "runner/report/terse_report.hpp"
 
 namespace golden {

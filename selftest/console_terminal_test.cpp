@@ -3,9 +3,9 @@
 // and the pseudo-terminal pipe-name rule.
 #include <gtest/gtest.h>
 
-#include "runner/report/console_attributes.hpp"
-#include "runner/report/console_pipe_name.hpp"
-#include "runner/report/console_terminal.hpp"
+#include "runner/report/terminal/console_attributes.hpp"
+#include "runner/report/terminal/console_pipe_name.hpp"
+#include "runner/report/terminal/console_terminal.hpp"
 #include "selftest/fake_windows_console.hpp"
 
 namespace golden {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "runner/report/report_sink.hpp"
-#include "runner/report/windows_console.hpp"
+#include "runner/report/terminal/report_sink.hpp"
+#include "runner/report/terminal/windows_console.hpp"
 
 namespace golden {
 

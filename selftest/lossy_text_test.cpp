@@ -1,5 +1,5 @@
 // UTF-8 validation and lossy decoding.
-#include "runner/lossy_text.hpp"
+#include "runner/base/lossy_text.hpp"
 
 #include <gtest/gtest.h>
 

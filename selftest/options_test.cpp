@@ -1,14 +1,14 @@
 // The runner's command line: splitting, help, interpretation of options and
 // environment variables, and the exact error texts, as one table of command
 // lines against their answers; plus the help text against its expected file.
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "runner/help_text.hpp"
+#include "runner/cli/help_text.hpp"
 
 namespace golden {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/report_sink.hpp"
+#include "runner/report/terminal/report_sink.hpp"
 
 namespace golden::fixture {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <regex>
 
-#include "runner/environment.hpp"
+#include "runner/base/environment.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"

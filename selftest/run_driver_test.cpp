@@ -1,6 +1,6 @@
 // The run driver over small synthetic case tables, observed through a
 // formatter that records every call.
-#include "runner/run_driver.hpp"
+#include "runner/execution/run_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <iostream>
 #include <thread>
 
-#include "runner/bencher.hpp"
-#include "runner/check.hpp"
-#include "runner/classify_outcome.hpp"
-#include "runner/output_capture.hpp"
-#include "runner/route_inheritance.hpp"
-#include "runner/run_summary.hpp"
+#include "runner/cases/bencher.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/execution/classify_outcome.hpp"
+#include "runner/capture/output_capture.hpp"
+#include "runner/capture/route_inheritance.hpp"
+#include "runner/execution/run_summary.hpp"
 
 namespace golden {
 namespace {

@@ -1,12 +1,12 @@
 // Case selection, admission, the shuffle seed and the shuffled order.
-#include "runner/selection.hpp"
+#include "runner/selection/selection.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 
-#include "runner/shuffle.hpp"
+#include "runner/selection/shuffle.hpp"
 #include "selftest/case_table_fixture.hpp"
 
 namespace golden {

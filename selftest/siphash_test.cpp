@@ -1,6 +1,6 @@
 // SipHash against published SipHash-2-4 vectors and against SipHash-1-3 values
 // from an independent implementation.
-#include "runner/siphash.hpp"
+#include "runner/selection/siphash.hpp"
 
 #include <gtest/gtest.h>
 

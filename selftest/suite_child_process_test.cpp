@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "runner/lossy_text.hpp"
+#include "runner/base/lossy_text.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/sandbox_home.hpp"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/check.hpp"
-#include "runner/output_capture.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/capture/output_capture.hpp"
 #include "tests/golden_vesk.hpp"
 
 namespace golden::suite::testing {

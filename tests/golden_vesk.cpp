@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "runner/case_markers.hpp"
-#include "runner/check.hpp"
-#include "runner/lossy_text.hpp"
+#include "runner/cases/case_markers.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/base/lossy_text.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/golden_files.hpp"
 #include "tests/support/sandbox_home.hpp"

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "runner/case_descriptor.hpp"
+#include "runner/cases/case_descriptor.hpp"
 
 namespace golden::suite {
 

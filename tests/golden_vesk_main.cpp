@@ -1,6 +1,6 @@
 // Entry point of the golden suite: hands the arguments and the case registry
 // to the runner.
-#include "runner/run_suite.hpp"
+#include "runner/execution/run_suite.hpp"
 #include "tests/golden_vesk.hpp"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "runner/lossy_text.hpp"
+#include "runner/base/lossy_text.hpp"
 
 namespace golden {
 

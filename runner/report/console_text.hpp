@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/records.hpp"
+#include "runner/base/records.hpp"
 #include "runner/report/report_formatter.hpp"
 
 namespace golden {

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "runner/io_error.hpp"
-#include "runner/report/report_sink.hpp"
+#include "runner/base/io_error.hpp"
+#include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
 

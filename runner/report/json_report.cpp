@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "runner/lossy_text.hpp"
+#include "runner/base/lossy_text.hpp"
 #include "runner/report/json_text.hpp"
 
 namespace golden {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/records.hpp"
+#include "runner/base/records.hpp"
 
 namespace golden {
 

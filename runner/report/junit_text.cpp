@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runner/lossy_text.hpp"
+#include "runner/base/lossy_text.hpp"
 
 namespace golden {
 

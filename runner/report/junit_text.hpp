@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/case_descriptor.hpp"
+#include "runner/cases/case_descriptor.hpp"
 
 namespace golden {
 

@@ -1,10 +1,10 @@
 // The formatter of a run or a listing, by the chosen format.
 #include "runner/report/make_report_formatter.hpp"
 
-#include "runner/report/color_choice.hpp"
+#include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
-#include "runner/report/open_report_sink.hpp"
+#include "runner/report/terminal/open_report_sink.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "runner/records.hpp"
+#include "runner/base/records.hpp"
 #include "runner/report/report_formatter.hpp"
 
 namespace golden {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "runner/report/report_formatter.hpp"
-#include "runner/report/report_sink.hpp"
+#include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/io_error.hpp"
-#include "runner/records.hpp"
+#include "runner/base/io_error.hpp"
+#include "runner/base/records.hpp"
 
 namespace golden {
 

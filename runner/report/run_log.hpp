@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/io_error.hpp"
-#include "runner/log_file.hpp"
-#include "runner/records.hpp"
+#include "runner/base/io_error.hpp"
+#include "runner/base/log_file.hpp"
+#include "runner/base/records.hpp"
 
 namespace golden {
 

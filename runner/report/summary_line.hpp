@@ -1,8 +1,8 @@
 // The summary line that ends both console reports.
 #pragma once
 
-#include "runner/records.hpp"
-#include "runner/report/report_sink.hpp"
+#include "runner/base/records.hpp"
+#include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runner/report/report_formatter.hpp"
-#include "runner/report/report_sink.hpp"
+#include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/check.hpp"
-#include "runner/io_error.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/base/io_error.hpp"
 
 namespace golden::suite {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "runner/io_error.hpp"
-#include "runner/lossy_text.hpp"
+#include "runner/base/io_error.hpp"
+#include "runner/base/lossy_text.hpp"
 #include "tests/support/project_dir.hpp"
 
 namespace golden::suite {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/check.hpp"
-#include "runner/result.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/base/result.hpp"
 
 namespace golden::suite {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <variant>
 
-#include "runner/check.hpp"
-#include "runner/log_file.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/base/log_file.hpp"
 #include "tests/support/tool_launcher.hpp"
 
 namespace golden::suite {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/io_error.hpp"
+#include "runner/base/io_error.hpp"
 
 namespace golden::suite {
 

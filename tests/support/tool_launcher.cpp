@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "runner/environment.hpp"
+#include "runner/base/environment.hpp"
 #include "tests/support/project_dir.hpp"
 
 namespace golden::suite {

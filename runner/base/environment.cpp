@@ -1,0 +1,43 @@
+// Snapshots and single reads of the process environment.
+#include "runner/base/environment.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/base/lossy_text.hpp"
+
+extern char** environ;
+
+namespace golden {
+
+Environment Environment::from_process() {
+    Environment environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string_view value = text.substr(equals + 1);
+        if (!is_valid_utf8(value)) continue;
+        environment.values_.emplace(std::string(text.substr(0, equals)), std::string(value));
+    }
+    return environment;
+}
+
+std::optional<std::string> Environment::get(std::string_view name) const {
+    auto found = values_.find(name);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+Environment& Environment::set(std::string name, std::string value) {
+    values_[std::move(name)] = std::move(value);
+    return *this;
+}
+
+std::optional<std::string> read_environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace golden

@@ -1,0 +1,76 @@
+// Mapping errno values to error kinds and rendering errors as text.
+#include "runner/base/io_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace golden {
+
+namespace {
+
+IoErrorKind kind_of_errno(int code) {
+    switch (code) {
+        case ENOENT: return IoErrorKind::NotFound;
+        case EACCES:
+        case EPERM: return IoErrorKind::PermissionDenied;
+        case EEXIST: return IoErrorKind::AlreadyExists;
+        case EAGAIN: return IoErrorKind::WouldBlock;
+        case EINVAL: return IoErrorKind::InvalidInput;
+        case EPIPE: return IoErrorKind::BrokenPipe;
+        case EINTR: return IoErrorKind::Interrupted;
+        case ENOMEM: return IoErrorKind::OutOfMemory;
+        case ENOSYS:
+        case EOPNOTSUPP: return IoErrorKind::Unsupported;
+        default: return IoErrorKind::Other;
+    }
+}
+
+std::string system_message(int code) {
+    char buffer[256];
+    // The GNU strerror_r may return a static string instead of filling buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return text;
+}
+
+}  // namespace
+
+IoError IoError::from_errno(int code) {
+    return IoError{kind_of_errno(code), code, system_message(code)};
+}
+
+IoError IoError::custom(IoErrorKind kind, std::string message) {
+    return IoError{kind, std::nullopt, std::move(message)};
+}
+
+std::string kind_name(IoErrorKind kind) {
+    switch (kind) {
+        case IoErrorKind::NotFound: return "NotFound";
+        case IoErrorKind::PermissionDenied: return "PermissionDenied";
+        case IoErrorKind::AlreadyExists: return "AlreadyExists";
+        case IoErrorKind::WouldBlock: return "WouldBlock";
+        case IoErrorKind::InvalidInput: return "InvalidInput";
+        case IoErrorKind::InvalidData: return "InvalidData";
+        case IoErrorKind::BrokenPipe: return "BrokenPipe";
+        case IoErrorKind::Interrupted: return "Interrupted";
+        case IoErrorKind::WriteZero: return "WriteZero";
+        case IoErrorKind::UnexpectedEof: return "UnexpectedEof";
+        case IoErrorKind::Unsupported: return "Unsupported";
+        case IoErrorKind::OutOfMemory: return "OutOfMemory";
+        case IoErrorKind::Other: return "Other";
+    }
+    return "Other";
+}
+
+std::string message_text(const IoError& error) {
+    if (error.os_code) return error.message + " (os error " + std::to_string(*error.os_code) + ")";
+    return error.message;
+}
+
+std::string describe(const IoError& error) {
+    std::string text = kind_name(error.kind);
+    if (error.os_code) text += " (os error " + std::to_string(*error.os_code) + ")";
+    text += ": \"" + error.message + "\"";
+    return text;
+}
+
+}  // namespace golden

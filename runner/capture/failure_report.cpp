@@ -1,0 +1,157 @@
+// Writing the failure report. The header and message go out in one write when
+// they fit in 512 bytes, so reports of cases failing at the same time without
+// capture do not interleave mid-line.
+#include "runner/capture/failure_report.hpp"
+
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runner/base/demangle.hpp"
+#include "runner/base/log_file.hpp"
+#include "runner/capture/output_capture.hpp"
+#include "runner/capture/thread_identity.hpp"
+
+namespace golden {
+
+namespace {
+
+constexpr std::size_t kSingleWriteLimit = 512;
+
+// Not yet determined until a report first needs it.
+constexpr int kModeUnknown = -1;
+std::atomic<int> cached_backtrace_mode{kModeUnknown};
+
+// Set at start, cleared by the first report that checks it.
+std::atomic<bool> first_report{true};
+
+BacktraceMode mode_from_environment() {
+    // Any value but "0" turns backtraces on, also one that is not valid text.
+    const char* value = std::getenv("TEST_BACKTRACE");
+    if (value == nullptr || std::string_view(value) == "0") return BacktraceMode::Off;
+    if (std::string_view(value) == "full") return BacktraceMode::Full;
+    return BacktraceMode::Short;
+}
+
+// "golden::fail(...)" from a backtrace_symbols entry such as
+// "binary(_ZN6golden4failE...+0x1c) [0x55...]"; the entry itself when it holds
+// no mangled name.
+std::string demangled_frame(const char* symbol) {
+    std::string entry(symbol);
+    auto open = entry.find('(');
+    auto plus = entry.find('+', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return entry;
+    return demangle(entry.substr(open + 1, plus - open - 1).c_str());
+}
+
+bool is_report_machinery(const std::string& frame) {
+    return frame.starts_with("golden::write_failure_report") || frame.starts_with("golden::fail") ||
+           frame.starts_with("golden::detail::fail_eq") || frame.starts_with("golden::check");
+}
+
+// A frame whose name could not be resolved shows only its address.
+bool has_symbol_name(const std::string& frame) { return frame.find(" [0x") == std::string::npos; }
+
+// The short form shows named frames from the failing check up to the runner's
+// call of the case function; the full form shows every frame as it is.
+std::string backtrace_text(BacktraceMode mode) {
+    void* frames[128];
+    int count = ::backtrace(frames, 128);
+    std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(frames, count), std::free);
+    std::string text = "stack backtrace:\n";
+    if (!symbols) return text + "   <symbols unavailable>\n";
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string frame = demangled_frame(symbols.get()[i]);
+        if (mode == BacktraceMode::Short) {
+            if (!has_symbol_name(frame) || is_report_machinery(frame)) continue;
+            text += "  " + std::to_string(shown++) + ": " + frame + "\n";
+            if (frame.starts_with("golden::call_case_function")) break;
+        } else {
+            text += "  " + std::to_string(shown++) + ": " + frame + "\n        at " + symbols.get()[i] + "\n";
+        }
+    }
+    if (mode == BacktraceMode::Short) {
+        text += "note: some details are omitted, run with `TEST_BACKTRACE=full` for a verbose backtrace.\n";
+    }
+    return text;
+}
+
+// A fixed buffer that text is appended to without allocating; what does not
+// fit is cut off.
+class SignalText {
+public:
+    SignalText& add(const char* text) noexcept {
+        while (*text != '\0' && length_ < sizeof buffer_) buffer_[length_++] = *text++;
+        return *this;
+    }
+    SignalText& add(std::uint64_t number) noexcept {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        while (count > 0 && length_ < sizeof buffer_) buffer_[length_++] = digits[--count];
+        return *this;
+    }
+    void write_to(int fd) const noexcept { (void)write_fully(fd, std::string_view(buffer_, length_)); }
+
+private:
+    char buffer_[1024];
+    std::size_t length_ = 0;
+};
+
+}  // namespace
+
+void write_failure_report_from_signal(const char* message, const SourcePosition& where) noexcept {
+    SignalText text;
+    text.add("\nthread '").add(current_thread_name_text()).add("' (").add(current_thread_os_id());
+    text.add(") panicked at ").add(where.file).add(":").add(where.line).add(":").add(where.column).add(":\n");
+    text.add(message).add("\n");
+    int mode = cached_backtrace_mode.load();
+    bool off = mode == static_cast<int>(BacktraceMode::Off);
+    if (mode == kModeUnknown) {
+        const char* value = std::getenv("TEST_BACKTRACE");
+        off = value == nullptr || std::string_view(value) == "0";
+    }
+    if (off && first_report.exchange(false)) text.add(kBacktraceHint.data());
+    text.write_to(STDERR_FILENO);
+}
+
+BacktraceMode backtrace_mode() {
+    int mode = cached_backtrace_mode.load();
+    if (mode != kModeUnknown) return static_cast<BacktraceMode>(mode);
+    int fresh = static_cast<int>(mode_from_environment());
+    // Concurrent first readers may all read the environment; the first stored value wins.
+    int expected = kModeUnknown;
+    if (cached_backtrace_mode.compare_exchange_strong(expected, fresh)) return static_cast<BacktraceMode>(fresh);
+    return static_cast<BacktraceMode>(expected);
+}
+
+void write_failure_report(std::string_view message, const SourcePosition& where) {
+    std::string header = "\nthread '" + current_thread_name() + "' (" + std::to_string(current_thread_os_id()) +
+                         ") panicked at " + where.file + ":" + std::to_string(where.line) + ":" +
+                         std::to_string(where.column) + ":\n";
+    if (header.size() + message.size() + 1 <= kSingleWriteLimit) {
+        print_stderr(header + std::string(message) + "\n");
+    } else {
+        print_stderr(header);
+        print_stderr(message);
+        print_stderr("\n");
+    }
+
+    BacktraceMode mode = backtrace_mode();
+    if (mode == BacktraceMode::Off) {
+        if (first_report.exchange(false)) print_stderr(kBacktraceHint);
+    } else {
+        print_stderr(backtrace_text(mode));
+    }
+}
+
+}  // namespace golden

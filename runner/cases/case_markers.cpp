@@ -1,0 +1,20 @@
+// Descriptors of cases declared with the case markers.
+#include "runner/cases/case_markers.hpp"
+
+namespace golden {
+
+CaseDescriptor describe_case(const CaseSite& site, std::string source_path, CaseKind kind) {
+    CaseDescriptor descriptor;
+    descriptor.name = std::string(site.name);
+    descriptor.source_path = std::move(source_path);
+    descriptor.start_line = site.line;
+    descriptor.start_col = site.name_column;
+    descriptor.end_line = site.line;
+    descriptor.end_col = site.name_column + site.name.size();
+    descriptor.kind = kind;
+    if (site.bench_fn != nullptr) descriptor.case_fn = site.bench_fn;
+    else descriptor.case_fn = site.case_fn;
+    return descriptor;
+}
+
+}  // namespace golden

@@ -1,0 +1,91 @@
+// The check primitives of case bodies. A failed check writes the failure
+// report (into the case's captured output when the runner captures it) and
+// ends the body at once by throwing CheckFailure, which the runner catches on
+// the case's thread.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "runner/base/result.hpp"
+#include "runner/base/source_position.hpp"
+
+namespace golden {
+
+// A byte string, rendered in check messages as "[104, 105]".
+using Bytes = std::vector<std::uint8_t>;
+
+struct CheckFailure {
+    std::string message;
+    SourcePosition where;
+};
+
+// The fixed sentence of check_ok without context.
+inline constexpr std::string_view kErrorUsedAsValue = "called `check_ok` on a result that holds an error";
+
+// Writes the failure report for `message` at `where`, then throws CheckFailure.
+[[noreturn]] void fail(std::string message, SourcePosition where = SourcePosition::current());
+
+// Diagnostic renderings of values in check_eq messages.
+inline std::string render_value(std::integral auto value) {
+    if constexpr (std::is_same_v<decltype(value), bool>) return value ? "true" : "false";
+    else return std::to_string(value);
+}
+std::string render_value(const Bytes& bytes);
+// Text is shown quoted, with escapes for quotes, backslashes and controls.
+std::string render_value(std::string_view text);
+inline std::string render_value(const std::string& text) { return render_value(std::string_view(text)); }
+inline std::string render_value(const char* text) { return render_value(std::string_view(text)); }
+
+// Passes when `condition` holds; otherwise the message is `message` alone.
+void check(bool condition, std::string_view message, SourcePosition where = SourcePosition::current());
+
+// Passes when `condition` holds; otherwise "assertion failed: " + the
+// condition's text. GOLDEN_CHECK(expr) passes the text as written.
+void check_condition(bool condition, std::string_view condition_text,
+                     SourcePosition where = SourcePosition::current());
+#define GOLDEN_CHECK(condition) ::golden::check_condition((condition), #condition)
+
+namespace detail {
+[[noreturn]] void fail_eq(std::string_view message, const std::string& left, const std::string& right,
+                          SourcePosition where);
+}
+
+// Passes when actual == expected; "left" is always the actual value.
+template <class A, class E>
+void check_eq(const A& actual, const E& expected, std::string_view message,
+              SourcePosition where = SourcePosition::current()) {
+    if (!(actual == expected)) {
+        detail::fail_eq(std::string("assertion `left == right` failed: ").append(message),
+                        render_value(actual), render_value(expected), where);
+    }
+}
+
+template <class A, class E>
+void check_eq(const A& actual, const E& expected, SourcePosition where = SourcePosition::current()) {
+    if (!(actual == expected)) {
+        detail::fail_eq("assertion `left == right` failed", render_value(actual), render_value(expected),
+                        where);
+    }
+}
+
+// Yields the value of `result`; on an error fails with context + ": " + the
+// error's diagnostic rendering (found by describe(error)).
+template <class T, class E>
+T check_ok(Result<T, E> result, std::string_view context, SourcePosition where = SourcePosition::current()) {
+    if (!result.ok()) fail(std::string(context) + ": " + describe(result.error()), where);
+    return std::move(result).value();
+}
+
+template <class T, class E>
+T check_ok(Result<T, E> result, SourcePosition where = SourcePosition::current()) {
+    if (!result.ok()) fail(std::string(kErrorUsedAsValue) + ": " + describe(result.error()), where);
+    return std::move(result).value();
+}
+
+}  // namespace golden

@@ -1,0 +1,33 @@
+// Running one case on the calling thread: capture its output, call its
+// function, time it, and turn how it ended into a CompletedCase.
+#pragma once
+
+#include <optional>
+
+#include "runner/cases/bencher.hpp"
+#include "runner/execution/classify_outcome.hpp"
+#include "runner/base/records.hpp"
+#include "runner/selection/selection.hpp"
+
+namespace golden {
+
+struct CaseRunSettings {
+    bool capture = true;
+    std::optional<TimeLimits> time_limits;
+};
+
+// Calls a case function and reports how it ended. Failures that escape the
+// function are caught here and never leave the calling thread. A benchmark
+// function receives `bencher`.
+CaseEnding call_case_function(const CaseFunction& function, Bencher& bencher);
+
+// An ordinary case (a benchmark in the ordinary list runs its function once).
+CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSettings& settings);
+
+// A benchmark measured as a benchmark; never timed, never time-limited.
+CompletedCase run_benchmark(const SelectedCase& selected, bool capture);
+
+// A case reported as ignored without being run.
+CompletedCase ignored_result(const SelectedCase& selected);
+
+}  // namespace golden

@@ -1,0 +1,41 @@
+// CaseThread: a new thread for one case, with the case's stack size. A
+// refusal for the moment (the system's would-block error) is told apart from
+// other failures, so the runner can run the case on its own thread instead.
+#pragma once
+
+#include <pthread.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "runner/base/io_error.hpp"
+#include "runner/base/result.hpp"
+
+namespace golden {
+
+// The stack size of case threads: TEST_MIN_STACK when it holds a decimal byte
+// count, else 2,097,152 bytes. Read once per process.
+std::size_t case_stack_size();
+
+class CaseThread {
+public:
+    CaseThread(CaseThread&& other) noexcept;
+    CaseThread& operator=(CaseThread&&) = delete;
+    ~CaseThread();  // joins when still joinable
+
+    // Starts `body` on a new thread. WouldBlock errors mean "no thread for now".
+    static Result<CaseThread, IoError> start(std::function<void()> body);
+
+    // Waits until the thread has ended.
+    void join();
+
+private:
+    CaseThread() = default;
+    pthread_t handle_{};
+    bool joinable_ = false;
+};
+
+}  // namespace golden

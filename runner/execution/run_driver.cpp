@@ -1,0 +1,242 @@
+// The run driver. Everything here runs on the runner's main thread except the
+// case bodies, which run on threads of their own and hand their results in
+// over a queue; only this thread writes the report and touches the summary.
+#include "runner/execution/run_driver.hpp"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "runner/execution/case_execution.hpp"
+#include "runner/execution/case_thread.hpp"
+#include "runner/capture/fatal_failure_hook.hpp"
+#include "runner/capture/output_capture.hpp"
+#include "runner/execution/result_queue.hpp"
+#include "runner/execution/run_summary.hpp"
+#include "runner/selection/selection.hpp"
+#include "runner/capture/thread_identity.hpp"
+
+namespace golden {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool stops_fail_fast(const Outcome& outcome) {
+    return outcome.kind == OutcomeKind::Failed || outcome.kind == OutcomeKind::FailedWithMessage ||
+           outcome.kind == OutcomeKind::TimeLimitFailed;
+}
+
+class RunDriver {
+public:
+    RunDriver(const RunOptions& options, ReportFormatter& formatter, const ResultLogger& log,
+              const RunSettings& settings)
+        : options_(options), formatter_(formatter), log_(log), settings_(settings) {
+        summary_.show_output = options.show_output;
+    }
+
+    Result<bool, RunError> run(std::span<const CaseDescriptor> table) {
+        // Ordinary stream output of cases must go through the capture routing.
+        install_standard_stream_routing();
+        auto start = Clock::now();
+
+        std::vector<CaseDescriptor> kept = select_cases(options_, table);
+        Admission admission = admit_cases(options_, table.size(), std::move(kept));
+        if (auto error = emit(event::FilteredOut{admission.filtered_out})) return Err{RunError(*error)};
+        auto seed = choose_shuffle_seed(options_);
+        if (!seed.ok()) return Err{RunError(seed.error())};
+        std::size_t admitted = admission.cases.size() + admission.benchmarks.size();
+        if (auto error = emit(event::RunStart{admitted, seed.value()})) return Err{RunError(*error)};
+        if (seed.value()) shuffle_cases(*seed.value(), admission.cases);
+
+        auto scheduled = settings_.concurrency <= 1 ? run_serially(admission.cases) : run_in_parallel(admission.cases);
+        if (!scheduled.ok()) return Err{std::move(scheduled.error())};
+        if (!stopped_early_) {
+            if (auto failure = run_benchmarks(admission.benchmarks)) return Err{std::move(*failure)};
+        }
+
+        summary_.exec_time = Clock::now() - start;
+        if (!options_.fail_fast && !counts_add_up(summary_)) {
+            return Err{RunError(RunnerFailure("the run's result counts do not add up to the " +
+                                              std::to_string(summary_.total) + " selected cases"))};
+        }
+        auto verdict = formatter_.report_run_end(summary_);
+        if (!verdict.ok()) return Err{RunError(verdict.error())};
+        return verdict.value();
+    }
+
+    // Waits for cases abandoned by --fail-fast, discarding their results.
+    ~RunDriver() { threads_.clear(); }
+
+private:
+    IoStatus emit(const RunEvent& event) {
+        return std::visit([&](const auto& e) { return handle(e); }, event);
+    }
+
+    IoStatus handle(const event::FilteredOut& e) {
+        summary_.filtered_out = e.count;
+        return {};
+    }
+    IoStatus handle(const event::RunStart& e) {
+        summary_.total = e.count;
+        return formatter_.report_run_start(e.count, e.shuffle_seed);
+    }
+    IoStatus handle(const event::CaseStart& e) { return formatter_.report_case_start(e.desc); }
+    IoStatus handle(const event::CaseTimeout& e) { return formatter_.report_case_timeout(e.desc); }
+    IoStatus handle(const event::CaseResult& e) {
+        if (log_) {
+            if (auto error = log_(e.completed)) return error;
+        }
+        if (auto error = formatter_.report_case_result(e.completed, summary_)) return error;
+        record_result(summary_, e.completed);
+        return {};
+    }
+
+    // Starts one ordinary case: ignored at once, on a new thread, or on this
+    // thread when the system has no thread to spare right now.
+    std::optional<RunError> start_case(const SelectedCase& selected) {
+        if (!options_.run_tests || selected.desc.descriptor.ignore) {
+            queue_->send(ignored_result(selected));
+            return std::nullopt;
+        }
+        CaseRunSettings run_settings{!options_.no_capture, options_.time_limits};
+        // Nothing escapes run_ordinary_case: it catches every failure of the
+        // case. (An exception escaping a thread would end the process through
+        // std::terminate, which the fatal-failure hook reports.)
+        auto body = [queue = queue_, selected, run_settings] {
+            set_current_thread_name(selected.desc.name());
+            install_alternate_signal_stack();
+            queue->send(run_ordinary_case(selected, run_settings));
+        };
+        auto thread = CaseThread::start(body);
+        if (thread.ok()) {
+            threads_.emplace(selected.id, std::move(thread.value()));
+            return std::nullopt;
+        }
+        if (thread.error().kind == IoErrorKind::WouldBlock) {
+            body();
+            clear_current_thread_name();
+            return std::nullopt;
+        }
+        return RunError(RunnerFailure("failed to spawn thread to run test: " + message_text(thread.error())));
+    }
+
+    // Waits until the case's thread has ended.
+    CompletedCase finish_case(CompletedCase completed) {
+        auto thread = threads_.find(completed.id);
+        if (thread != threads_.end()) {
+            thread->second.join();
+            threads_.erase(thread);
+        }
+        return completed;
+    }
+
+    // Reports a finished case; answers whether --fail-fast stops the run.
+    Result<bool, RunError> report_result(CompletedCase completed) {
+        bool stop = options_.fail_fast && stops_fail_fast(completed.outcome);
+        if (auto error = emit(event::CaseResult{std::move(completed)})) return Err{RunError(*error)};
+        if (stop) stopped_early_ = true;
+        return stop;
+    }
+
+    Result<bool, RunError> run_serially(const std::vector<SelectedCase>& cases) {
+        for (const SelectedCase& selected : cases) {
+            if (auto error = emit(event::CaseStart{selected.desc})) return Err{RunError(*error)};
+            if (auto failure = start_case(selected)) return Err{std::move(*failure)};
+            auto stop = report_result(finish_case(queue_->receive()));
+            if (!stop.ok() || stop.value()) return stop;
+        }
+        return false;
+    }
+
+    struct Deadline {
+        std::size_t id;
+        MarkedDescriptor desc;
+        Clock::time_point when;
+    };
+
+    Result<bool, RunError> run_in_parallel(const std::vector<SelectedCase>& cases) {
+        std::size_t next = 0;
+        std::set<std::size_t> running;
+        std::deque<Deadline> deadlines;  // first in, first out: all share one interval
+        while (!running.empty() || next < cases.size()) {
+            while (running.size() < settings_.concurrency && next < cases.size()) {
+                const SelectedCase& selected = cases[next++];
+                deadlines.push_back({selected.id, selected.desc, Clock::now() + settings_.warning_after});
+                if (auto error = emit(event::CaseStart{selected.desc})) return Err{RunError(*error)};
+                running.insert(selected.id);
+                if (auto failure = start_case(selected)) return Err{std::move(*failure)};
+            }
+
+            std::optional<CompletedCase> handin;
+            while (!handin) {
+                if (deadlines.empty()) {
+                    handin = queue_->receive();
+                } else {
+                    handin = queue_->receive_until(deadlines.front().when);
+                }
+                auto now = Clock::now();
+                while (!deadlines.empty() && deadlines.front().when <= now) {
+                    Deadline due = std::move(deadlines.front());
+                    deadlines.pop_front();
+                    if (running.count(due.id) != 0) {
+                        if (auto error = emit(event::CaseTimeout{std::move(due.desc)})) return Err{RunError(*error)};
+                    }
+                }
+            }
+
+            running.erase(handin->id);
+            auto stop = report_result(finish_case(std::move(*handin)));
+            if (!stop.ok() || stop.value()) return stop;
+        }
+        return false;
+    }
+
+    std::optional<RunError> run_benchmarks(const std::vector<SelectedCase>& benchmarks) {
+        for (const SelectedCase& selected : benchmarks) {
+            if (auto error = emit(event::CaseStart{selected.desc})) return RunError(*error);
+            CompletedCase completed = selected.desc.descriptor.ignore
+                                          ? ignored_result(selected)
+                                          : run_benchmark(selected, !options_.no_capture);
+            if (auto error = emit(event::CaseResult{std::move(completed)})) return RunError(*error);
+        }
+        return std::nullopt;
+    }
+
+    const RunOptions& options_;
+    ReportFormatter& formatter_;
+    const ResultLogger& log_;
+    RunSettings settings_;
+    RunSummary summary_;
+    // Shared with the case threads, so that a case abandoned by --fail-fast
+    // can still hand in its result after the driver has moved on.
+    std::shared_ptr<ResultQueue<CompletedCase>> queue_ = std::make_shared<ResultQueue<CompletedCase>>();
+    std::map<std::size_t, CaseThread> threads_;
+    bool stopped_early_ = false;
+};
+
+}  // namespace
+
+Result<bool, RunError> execute_run(const RunOptions& options, std::span<const CaseDescriptor> table,
+                                   ReportFormatter& formatter, const ResultLogger& log, const RunSettings& settings) {
+    RunDriver driver(options, formatter, log, settings);
+    auto answer = driver.run(table);
+    if (!answer.ok() && settings.on_error) settings.on_error(answer.error());
+    return answer;  // the driver now waits for cases still running
+}
+
+std::size_t name_width_of(std::span<const CaseDescriptor> table) {
+    std::size_t greatest = 0;
+    std::size_t width = 0;
+    for (const CaseDescriptor& desc : table) {
+        std::size_t padded = is_benchmark(desc) ? desc.name.size() : 0;
+        if (padded >= greatest) {
+            greatest = padded;
+            width = desc.name.size();
+        }
+    }
+    return width;
+}
+
+}  // namespace golden

@@ -1,0 +1,121 @@
+// run_suite: parse the command line, then list or run, and turn every error of
+// the runner's own work into its message and exit status 101.
+#include "runner/execution/run_suite.hpp"
+
+#include <csignal>
+#include <iostream>
+#include <cstdlib>
+
+#include "runner/execution/concurrency.hpp"
+#include "runner/base/environment.hpp"
+#include "runner/capture/fatal_failure_hook.hpp"
+#include "runner/selection/listing.hpp"
+#include "runner/cli/options.hpp"
+#include "runner/capture/output_capture.hpp"
+#include "runner/report/make_report_formatter.hpp"
+#include "runner/report/run_log.hpp"
+#include "runner/capture/route_inheritance.hpp"
+#include "runner/execution/run_driver.hpp"
+
+namespace golden {
+
+namespace {
+
+constexpr int kFailureStatus = 101;
+
+[[noreturn]] void end_with_status(int status) {
+    std::cout.flush();
+    std::exit(status);
+}
+
+void report_io_error(const IoError& error) {
+    (void)write_console_stderr("error: io error when listing tests: " + describe(error) + "\n");
+}
+
+[[noreturn]] void end_with_io_error(const IoError& error) {
+    report_io_error(error);
+    end_with_status(kFailureStatus);
+}
+
+void report_run_error(const RunError& error) {
+    if (auto io = std::get_if<IoError>(&error)) report_io_error(*io);
+    else report_runner_failure(std::get<RunnerFailure>(error));
+}
+
+// Every entry's function must be fixed when the executable is built.
+void refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
+    for (const CaseDescriptor& desc : table) {
+        if (std::holds_alternative<DynamicCaseFn>(desc.case_fn)) {
+            end_with_runner_failure(RunnerFailure(
+                "non-static tests passed to run_suite, the entry for tests fixed when the executable is built"));
+        }
+    }
+}
+
+// Report, log file and start instant, then the run. Answers whether it succeeded.
+bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table, const Environment& environment) {
+    auto concurrency = determine_concurrency(options, environment);
+    if (!concurrency.ok()) end_with_runner_failure(concurrency.error());
+    auto formatter = make_report_formatter(options, name_width_of(table), concurrency.value() > 1);
+
+    std::optional<RunLog> log;
+    if (options.logfile) {
+        auto created = RunLog::create(*options.logfile);
+        if (!created.ok()) end_with_io_error(created.error());
+        log.emplace(std::move(created.value()));
+    }
+    ResultLogger log_result;
+    if (log) log_result = [&log](const CompletedCase& completed) { return log->log_result(completed); };
+
+    RunSettings settings;
+    settings.concurrency = concurrency.value();
+    settings.on_error = report_run_error;  // reported at once; the exit waits for running cases
+    auto outcome = execute_run(options, table, *formatter, log_result, settings);
+    if (!outcome.ok()) end_with_status(kFailureStatus);
+    return outcome.value();
+}
+
+}  // namespace
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor> table) {
+    // A closed standard output must be a write error like any other, not a
+    // signal that kills the process. Children get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    refuse_dynamic_cases(table);
+    Environment environment = Environment::from_process();
+    ParseAnswer answer = parse_options(args, environment);
+    if (auto help = std::get_if<HelpRequested>(&answer)) {
+        if (auto error = write_console_stdout(help->text)) end_with_io_error(*error);
+        return;
+    }
+    if (auto error = std::get_if<OptionsError>(&answer)) {
+        (void)write_console_stderr("error: " + error->text + "\n");
+        end_with_status(kFailureStatus);
+    }
+    if (auto failure = std::get_if<RunnerFailure>(&answer)) end_with_runner_failure(*failure);
+    const RunOptions& options = std::get<RunOptions>(answer);
+    if (options.logfile) (void)write_console_stderr("warning: `--logfile` is deprecated");
+
+    if (options.list) {
+        auto writer = make_listing_formatter(options);
+        if (auto error = list_cases(options, table, *writer)) end_with_io_error(*error);
+        return;
+    }
+
+    bool succeeded;
+    if (options.no_capture) {
+        succeeded = run_cases(options, table, environment);
+    } else {
+        FatalFailureHook hook;
+        RouteInheritance inheritance;
+        succeeded = run_cases(options, table, environment);
+    }
+    if (!succeeded) end_with_status(kFailureStatus);
+}
+
+}  // namespace golden

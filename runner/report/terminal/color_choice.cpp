@@ -1,0 +1,36 @@
+// The colour decision and the is-a-terminal test of standard output.
+#include "runner/report/terminal/color_choice.hpp"
+
+#ifdef _WIN32
+#include "runner/report/terminal/console_pipe_name.hpp"
+#include "runner/report/terminal/windows_console.hpp"
+#else
+#include <unistd.h>
+#endif
+
+namespace golden {
+
+bool choose_colors(ColorMode mode, bool no_capture, bool stdout_is_terminal) {
+    switch (mode) {
+        case ColorMode::Always: return true;
+        case ColorMode::Never: return false;
+        case ColorMode::Auto: return !no_capture && stdout_is_terminal;
+    }
+    return false;
+}
+
+bool choose_colors(const RunOptions& options) {
+    // Only the automatic mode needs to ask the system.
+    bool terminal = options.color == ColorMode::Auto && stdout_is_terminal();
+    return choose_colors(options.color, options.no_capture, terminal);
+}
+
+bool stdout_is_terminal() {
+#ifdef _WIN32
+    return console_output_is_terminal(*win32_console());
+#else
+    return ::isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+}  // namespace golden

@@ -1,0 +1,58 @@
+// Which table entries take part in a run or a listing: name filters, skip
+// texts, should-panic exclusion and the ignored mode, then admission with
+// run-local ids and padding marks.
+#include "runner/selection/selection.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace golden {
+
+namespace {
+
+bool name_matches(std::string_view name, std::string_view text, bool exact) {
+    return exact ? name == text : name.find(text) != std::string_view::npos;
+}
+
+bool matches_any(std::string_view name, const std::vector<std::string>& texts, bool exact) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& text) { return name_matches(name, text, exact); });
+}
+
+bool is_kept(const RunOptions& options, const CaseDescriptor& desc) {
+    if (!options.filters.empty() && !matches_any(desc.name, options.filters, options.exact)) return false;
+    if (!options.skip.empty() && matches_any(desc.name, options.skip, options.exact)) return false;
+    if (options.exclude_should_panic && desc.should_panic.mode != PanicExpectation::None) return false;
+    if (options.ignored_mode == IgnoredMode::Only && !desc.ignore) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<const CaseDescriptor> cases) {
+    std::vector<CaseDescriptor> kept;
+    for (const CaseDescriptor& desc : cases) {
+        if (!is_kept(options, desc)) continue;
+        kept.push_back(desc);
+        // Asking for ignored cases, alone or with the rest, runs them like any other.
+        if (options.ignored_mode != IgnoredMode::Exclude) kept.back().ignore = false;
+    }
+    return kept;
+}
+
+Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept) {
+    Admission admission;
+    std::size_t next_id = 0;
+    for (CaseDescriptor& desc : kept) {
+        // Without `bench` a benchmark stays in the ordinary list; the driver
+        // runs its function once as a plain case.
+        const bool measured = options.bench && is_benchmark(desc);
+        const PaddingMark padding = measured ? PaddingMark::PadRight : PaddingMark::None;
+        SelectedCase selected{next_id++, MarkedDescriptor{std::move(desc), padding}};
+        (measured ? admission.benchmarks : admission.cases).push_back(std::move(selected));
+    }
+    admission.filtered_out = table_size - next_id;
+    return admission;
+}
+
+}  // namespace golden
