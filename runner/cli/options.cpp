@@ -8,6 +8,7 @@
 #include "runner/cli/decimal_number.hpp"
 #include "runner/cli/help_text.hpp"
 #include "runner/cli/option_table.hpp"
+#include "runner/cli/sharding_variables.hpp"
 #include "runner/cli/split_arguments.hpp"
 #include "runner/cli/time_thresholds.hpp"
 
@@ -42,6 +43,7 @@ public:
         if (auto error = take_color()) return *error;
         if (auto error = take_format()) return *error;
         options_.show_output = given(OptionId::ShowOutput);
+        if (auto error = take_sharding()) return *error;
         return std::move(options_);
     }
 
@@ -162,6 +164,17 @@ private:
             options_.format = *argument == "json" ? ReportFormat::Json : ReportFormat::Junit;
         } else {
             return OptionsError{"argument for --format must be pretty, terse, json or junit (was " + *argument + ")"};
+        }
+        return std::nullopt;
+    }
+
+    // Sharding comes from the environment alone; the help text does not name it.
+    std::optional<OptionsError> take_sharding() {
+        auto sharding = read_sharding(environment_);
+        if (!sharding) return OptionsError{std::move(sharding.error())};
+        options_.sharding = sharding.value();
+        if (std::optional<std::string> path = environment_.get("TEST_SHARD_STATUS_FILE")) {
+            options_.shard_status_file = *path;
         }
         return std::nullopt;
     }

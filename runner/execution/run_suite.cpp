@@ -8,6 +8,7 @@
 
 #include "runner/execution/concurrency.hpp"
 #include "runner/base/environment.hpp"
+#include "runner/base/touch_file.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
 #include "runner/selection/listing.hpp"
 #include "runner/cli/options.hpp"
@@ -49,6 +50,16 @@ void refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
             end_with_runner_failure(RunnerFailure(
                 "non-static tests passed to run_suite, the entry for tests fixed when the executable is built"));
         }
+    }
+}
+
+// Tells the CI system that started a shard that this run understood sharding.
+void touch_shard_status_file(const RunOptions& options) {
+    if (!options.shard_status_file) return;
+    if (auto error = touch_file(*options.shard_status_file)) {
+        (void)write_console_stderr("error: cannot touch " + options.shard_status_file->string() +
+                                   ", the file named by TEST_SHARD_STATUS_FILE: " + describe(*error) + "\n");
+        end_with_status(kFailureStatus);
     }
 }
 
@@ -107,6 +118,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
         return;
     }
 
+    touch_shard_status_file(options);
     bool succeeded;
     if (options.no_capture) {
         succeeded = run_cases(options, table, environment);
