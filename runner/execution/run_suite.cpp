@@ -14,6 +14,7 @@
 #include "runner/cli/options.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/report/make_report_formatter.hpp"
+#include "runner/report/terminal/output_colours_of.hpp"
 #include "runner/report/run_log.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_driver.hpp"
@@ -68,6 +69,7 @@ bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table,
     auto concurrency = determine_concurrency(options, environment);
     if (!concurrency.ok()) end_with_runner_failure(concurrency.error());
     auto formatter = make_report_formatter(options, name_width_of(table), concurrency.value() > 1);
+    set_output_colours(report_output_colours(options));
 
     std::optional<RunLog> log;
     if (options.logfile) {
