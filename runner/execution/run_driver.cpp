@@ -16,6 +16,7 @@
 #include "runner/execution/run_summary.hpp"
 #include "runner/selection/selection.hpp"
 #include "runner/capture/thread_identity.hpp"
+#include "runner/platform/signals.hpp"
 
 namespace golden {
 
@@ -106,7 +107,7 @@ private:
         // std::terminate, which the fatal-failure hook reports.)
         auto body = [queue = queue_, selected, run_settings] {
             set_current_thread_name(selected.desc.name());
-            install_alternate_signal_stack();
+            platform::install_alternate_signal_stack();
             queue->send(run_ordinary_case(selected, run_settings));
         };
         auto thread = CaseThread::start(body);

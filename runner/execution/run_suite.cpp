@@ -2,7 +2,6 @@
 // the runner's own work into its message and exit status 101.
 #include "runner/execution/run_suite.hpp"
 
-#include <csignal>
 #include <iostream>
 #include <cstdlib>
 
@@ -16,6 +15,7 @@
 #include "runner/report/run_log.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/platform/signals.hpp"
 
 namespace golden {
 
@@ -84,7 +84,7 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
 void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor> table) {
     // A closed standard output must be a write error like any other, not a
     // signal that kills the process. Children get the default back.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipe();
 
     refuse_dynamic_cases(table);
     Environment environment = Environment::from_process();

@@ -1,42 +1,19 @@
 // Locating, reading and parsing the golden files.
 #include "tests/support/golden_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "runner/base/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/platform/files.hpp"
 #include "tests/support/project_dir.hpp"
 
 namespace golden::suite {
 
 namespace {
 
-IoResult<std::string> read_whole_file(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err{IoError::from_errno(errno)};
-    std::string bytes;
-    char chunk[8192];
-    while (true) {
-        ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            IoError error = IoError::from_errno(errno);
-            ::close(fd);
-            return Err{error};
-        }
-        if (count == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 IoResult<std::string> read_text_file(const std::filesystem::path& file) {
-    auto bytes = read_whole_file(file);
+    auto bytes = platform::read_whole_file(file);
     if (bytes && !is_valid_utf8(bytes.value())) {
         return Err{IoError::custom(IoErrorKind::InvalidData, "stream did not contain valid UTF-8")};
     }
@@ -99,7 +76,7 @@ std::int32_t exit_code_from_file(const std::filesystem::path& file) {
 }
 
 Bytes bytes_from_file(const std::filesystem::path& file) {
-    auto bytes = read_whole_file(file);
+    auto bytes = platform::read_whole_file(file);
     if (!bytes) fail_read(file, bytes.error());
     return Bytes(bytes.value().begin(), bytes.value().end());
 }
