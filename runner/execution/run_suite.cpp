@@ -90,7 +90,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     Environment environment = Environment::from_process();
     ParseAnswer answer = parse_options(args, environment);
     if (auto help = std::get_if<HelpRequested>(&answer)) {
-        if (auto error = write_console_stdout(help->text)) end_with_io_error(*error);
+        if (auto error = write_console_stdout(help->text); error.failed()) end_with_io_error(error.error());
         return;
     }
     if (auto error = std::get_if<OptionsError>(&answer)) {
@@ -103,7 +103,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
 
     if (options.list) {
         auto writer = make_listing_formatter(options);
-        if (auto error = list_cases(options, table, *writer)) end_with_io_error(*error);
+        if (auto error = list_cases(options, table, *writer); error.failed()) end_with_io_error(error.error());
         return;
     }
 

@@ -29,7 +29,7 @@ IoResult<std::monostate> write_file(const std::filesystem::path& path, std::stri
     if (!file) return Err{std::move(file).error()};
     IoStatus written = platform::write_all_to(file.value(), text);
     platform::close_file(file.value());
-    if (written) return Err{*written};
+    if (written.failed()) return Err{std::move(written).error()};
     return std::monostate{};
 }
 
