@@ -99,7 +99,7 @@ std::string colored(ColorTerminal& terminal, std::uint32_t color, std::string_vi
     std::string failure;
     auto set = terminal.set_foreground(color);
     if (!set) failure += "set failed; ";
-    if (terminal.write(word)) failure += "write failed; ";
+    if (terminal.write(word).failed()) failure += "write failed; ";
     auto reset = terminal.reset_colors();
     if (!reset) failure += "reset failed; ";
     return failure;
@@ -390,8 +390,8 @@ TEST(OpenReportSink, UnknownTermInMinttyColoursWithTheBuiltInDescription) {
 TEST(OpenReportSink, PlainSinkWritesToItsOutput) {
     auto output = std::make_shared<MemoryOutput>();
     auto sink = open_report_sink(TerminalEnvironment{}, output, nullptr);
-    EXPECT_FALSE(sink.write("text"));
-    EXPECT_FALSE(sink.flush());
+    EXPECT_TRUE(sink.write("text").ok());
+    EXPECT_TRUE(sink.flush().ok());
     EXPECT_EQ(output->bytes(), "text");
     EXPECT_EQ(output->flushes(), 1u);
 }

@@ -128,10 +128,10 @@ RunResult drive(ReportFormatter& formatter, const RunScript& script) {
     run.summary.total = script.announced.value_or(script.results.size());
     run.summary.filtered_out = script.filtered_out;
     run.summary.show_output = script.show_output;
-    EXPECT_FALSE(formatter.report_run_start(run.summary.total, script.seed));
+    EXPECT_TRUE(formatter.report_run_start(run.summary.total, script.seed).ok());
     for (const auto& completed : script.results) {
-        EXPECT_FALSE(formatter.report_case_start(completed.desc));
-        EXPECT_FALSE(formatter.report_case_result(completed, run.summary));
+        EXPECT_TRUE(formatter.report_case_start(completed.desc).ok());
+        EXPECT_TRUE(formatter.report_case_result(completed, run.summary).ok());
         tally(run.summary, completed);
     }
     run.summary.exec_time = milliseconds(1070);
@@ -206,9 +206,9 @@ TEST(PrettyReport, SerialRunWritesTheLabelWhenTheCaseStarts) {
     Plain out;
     PrettyReport report(out.sink(), 0, std::nullopt, false, false);
     auto desc = named("golden_setup");
-    ASSERT_FALSE(report.report_case_start(desc));
+    ASSERT_TRUE(report.report_case_start(desc).ok());
     EXPECT_EQ(out.output->bytes(), "test golden_setup ... ");
-    ASSERT_FALSE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}));
+    ASSERT_TRUE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}).ok());
     EXPECT_EQ(out.output->bytes(), "test golden_setup ... ok\n");
 }
 
@@ -216,10 +216,10 @@ TEST(PrettyReport, ParallelRunWritesTheLabelWithTheResult) {
     Plain out;
     PrettyReport report(out.sink(), 0, std::nullopt, false, true);
     auto desc = named("golden_setup");
-    ASSERT_FALSE(report.report_case_start(desc));
+    ASSERT_TRUE(report.report_case_start(desc).ok());
     EXPECT_EQ(out.output->bytes(), "");
-    ASSERT_FALSE(report.report_case_timeout(desc));
-    ASSERT_FALSE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}));
+    ASSERT_TRUE(report.report_case_timeout(desc).ok());
+    ASSERT_TRUE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}).ok());
     EXPECT_EQ(out.output->bytes(),
               "test golden_setup has been running for over 60 seconds\ntest golden_setup ... ok\n");
 }
@@ -253,18 +253,18 @@ TEST(PrettyReport, ResultWordsByOutcome) {
     for (const auto& row : rows) {
         Plain plain;
         PrettyReport plain_report(plain.sink(), 10, std::nullopt, false, true);
-        ASSERT_FALSE(plain_report.report_case_result(row.completed, RunSummary{}));
+        ASSERT_TRUE(plain_report.report_case_result(row.completed, RunSummary{}).ok());
         EXPECT_EQ(plain.output->bytes(), row.plain);
 
         Marked marked;
         PrettyReport colored_report(marked.sink(), 10, std::nullopt, true, true);
-        ASSERT_FALSE(colored_report.report_case_result(row.completed, RunSummary{}));
+        ASSERT_TRUE(colored_report.report_case_result(row.completed, RunSummary{}).ok());
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
         // A terminal with colours off writes plainly.
         Marked off;
         PrettyReport off_report(off.sink(), 10, std::nullopt, false, true);
-        ASSERT_FALSE(off_report.report_case_result(row.completed, RunSummary{}));
+        ASSERT_TRUE(off_report.report_case_result(row.completed, RunSummary{}).ok());
         EXPECT_EQ(off.output->bytes(), row.plain);
     }
 }
@@ -289,12 +289,12 @@ TEST(PrettyReport, ReportedTimesAreColouredAgainstTheLimitsOfTheCaseKind) {
         auto completed = finished(named("a", row.kind), Outcome::ok(), "", row.time);
         Marked marked;
         PrettyReport colored(marked.sink(), 0, TimeLimits{}, true, true);
-        ASSERT_FALSE(colored.report_case_result(completed, RunSummary{}));
+        ASSERT_TRUE(colored.report_case_result(completed, RunSummary{}).ok());
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
         Marked off;
         PrettyReport plain(off.sink(), 0, TimeLimits{}, false, true);
-        ASSERT_FALSE(plain.report_case_result(completed, RunSummary{}));
+        ASSERT_TRUE(plain.report_case_result(completed, RunSummary{}).ok());
         EXPECT_EQ(off.output->bytes(), "test a ... ok <" + case_time_text(row.time) + ">\n");
     }
 }
@@ -302,12 +302,13 @@ TEST(PrettyReport, ReportedTimesAreColouredAgainstTheLimitsOfTheCaseKind) {
 TEST(PrettyReport, TimesAreShownOnlyWithLimitsAndAMeasuredTime) {
     Plain with_limits;
     PrettyReport report(with_limits.sink(), 0, TimeLimits{}, false, true);
-    ASSERT_FALSE(report.report_case_result(finished(named("a"), Outcome::ignored()), RunSummary{}));
+    ASSERT_TRUE(report.report_case_result(finished(named("a"), Outcome::ignored()), RunSummary{}).ok());
     EXPECT_EQ(with_limits.output->bytes(), "test a ... ignored\n");
 
     Plain without;
     PrettyReport untimed(without.sink(), 0, std::nullopt, false, true);
-    ASSERT_FALSE(untimed.report_case_result(finished(named("a"), Outcome::ok(), "", milliseconds(153)), RunSummary{}));
+    ASSERT_TRUE(
+        untimed.report_case_result(finished(named("a"), Outcome::ok(), "", milliseconds(153)), RunSummary{}).ok());
     EXPECT_EQ(without.output->bytes(), "test a ... ok\n");
 }
 
@@ -416,16 +417,16 @@ TEST(PrettyReport, SummaryWordIsColoured) {
 TEST(PrettyReport, ListingLinesAndCountLine) {
     Plain out;
     PrettyReport report(out.sink(), 0, std::nullopt, false, false);
-    ASSERT_FALSE(report.begin_listing());
-    ASSERT_FALSE(report.report_listed_case(named("golden_deliver").descriptor, "test"));
-    ASSERT_FALSE(report.report_listed_case(named("golden_setup").descriptor, "test"));
-    ASSERT_FALSE(report.end_listing({2, 0, 0}));
+    ASSERT_TRUE(report.begin_listing().ok());
+    ASSERT_TRUE(report.report_listed_case(named("golden_deliver").descriptor, "test").ok());
+    ASSERT_TRUE(report.report_listed_case(named("golden_setup").descriptor, "test").ok());
+    ASSERT_TRUE(report.end_listing({2, 0, 0}).ok());
     EXPECT_EQ(out.output->bytes(), "golden_deliver: test\ngolden_setup: test\n\n2 tests, 0 benchmarks\n");
 
     Plain empty;
     PrettyReport empty_report(empty.sink(), 0, std::nullopt, false, false);
-    ASSERT_FALSE(empty_report.begin_listing());
-    ASSERT_FALSE(empty_report.end_listing({}));
+    ASSERT_TRUE(empty_report.begin_listing().ok());
+    ASSERT_TRUE(empty_report.end_listing({}).ok());
     EXPECT_EQ(empty.output->bytes(), "0 tests, 0 benchmarks\n");
 }
 
@@ -481,10 +482,11 @@ TEST(TerseReport, FailureAfterThreePassesClosesTheLineFirst) {
 TEST(TerseReport, FailureAsTheFirstResultHasNoProgressText) {
     Marked out;
     TerseReport report(out.sink(), 0, true, true);
-    ASSERT_FALSE(report.report_run_start(2, std::nullopt));
-    ASSERT_FALSE(report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x")), RunSummary{}));
-    ASSERT_FALSE(report.report_case_result(finished(named("b"), Outcome::ok()), RunSummary{}));
-    ASSERT_FALSE(report.report_case_result(finished(named("c"), Outcome::time_limit_failed()), RunSummary{}));
+    ASSERT_TRUE(report.report_run_start(2, std::nullopt).ok());
+    ASSERT_TRUE(
+        report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x")), RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_result(finished(named("b"), Outcome::ok()), RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_result(finished(named("c"), Outcome::time_limit_failed()), RunSummary{}).ok());
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 2 tests\ngolden_setup --- <1>FAILED</>\n<2>.</> 2/2\nc --- <1>FAILED</>\n");
 }
@@ -492,10 +494,10 @@ TEST(TerseReport, FailureAsTheFirstResultHasNoProgressText) {
 TEST(TerseReport, TimeoutLineLandsInTheMiddleOfTheDots) {
     Plain out;
     TerseReport report(out.sink(), 0, false, true);
-    ASSERT_FALSE(report.report_run_start(88, std::nullopt));
-    for (int i = 0; i < 86; ++i) ASSERT_FALSE(report.report_case_result(passing(1)[0], RunSummary{}));
-    ASSERT_FALSE(report.report_case_timeout(named("golden_slow")));
-    ASSERT_FALSE(report.report_case_result(passing(1)[0], RunSummary{}));
+    ASSERT_TRUE(report.report_run_start(88, std::nullopt).ok());
+    for (int i = 0; i < 86; ++i) ASSERT_TRUE(report.report_case_result(passing(1)[0], RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_timeout(named("golden_slow")).ok());
+    ASSERT_TRUE(report.report_case_result(passing(1)[0], RunSummary{}).ok());
     EXPECT_EQ(out.output->bytes(), "\nrunning 88 tests\n" + std::string(86, '.') +
                                        "test golden_slow has been running for over 60 seconds\n. 87/88\n");
 }
@@ -566,28 +568,28 @@ TEST(TerseReport, BenchmarksWriteALineAndLeaveTheCountersAlone) {
 
     Plain serial;
     TerseReport serial_report(serial.sink(), 9, false, false);
-    ASSERT_FALSE(serial_report.report_run_start(3, std::nullopt));
-    ASSERT_FALSE(serial_report.report_case_start(named("plain_case")));
-    ASSERT_FALSE(serial_report.report_case_result(finished(named("plain_case"), Outcome::ok()), RunSummary{}));
-    ASSERT_FALSE(serial_report.report_case_start(desc));
-    ASSERT_FALSE(serial_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}));
-    ASSERT_FALSE(serial_report.report_case_result(finished(named("x"), Outcome::failed()), RunSummary{}));
+    ASSERT_TRUE(serial_report.report_run_start(3, std::nullopt).ok());
+    ASSERT_TRUE(serial_report.report_case_start(named("plain_case")).ok());
+    ASSERT_TRUE(serial_report.report_case_result(finished(named("plain_case"), Outcome::ok()), RunSummary{}).ok());
+    ASSERT_TRUE(serial_report.report_case_start(desc).ok());
+    ASSERT_TRUE(serial_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}).ok());
+    ASSERT_TRUE(serial_report.report_case_result(finished(named("x"), Outcome::failed()), RunSummary{}).ok());
     EXPECT_EQ(serial.output->bytes(),
               "\nrunning 3 tests\n.test bench_x   ... bench:          12.30 ns/iter (+/- 0.00)\n 1/3\nx --- FAILED\n");
 
     Marked parallel;
     TerseReport parallel_report(parallel.sink(), 9, true, true);
-    ASSERT_FALSE(parallel_report.report_case_start(desc));
-    ASSERT_FALSE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}));
+    ASSERT_TRUE(parallel_report.report_case_start(desc).ok());
+    ASSERT_TRUE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}).ok());
     EXPECT_EQ(parallel.output->bytes(), "test bench_x   ... <6>bench</>:          12.30 ns/iter (+/- 0.00)\n");
 }
 
 TEST(TerseReport, ListingWritesOnlyCaseLines) {
     Plain out;
     TerseReport report(out.sink(), 0, false, false);
-    ASSERT_FALSE(report.begin_listing());
-    ASSERT_FALSE(report.report_listed_case(named("golden_setup").descriptor, "test"));
-    ASSERT_FALSE(report.end_listing({1, 0, 0}));
+    ASSERT_TRUE(report.begin_listing().ok());
+    ASSERT_TRUE(report.report_listed_case(named("golden_setup").descriptor, "test").ok());
+    ASSERT_TRUE(report.end_listing({1, 0, 0}).ok());
     EXPECT_EQ(out.output->bytes(), "golden_setup: test\n");
 }
 
@@ -618,10 +620,10 @@ TEST(ConsoleReports, EveryPieceIsFlushedAsSoonAsItIsWritten) {
 TEST(ConsoleReports, ColouredWordsAreFlushedOnceAfterTheReset) {
     auto output = std::make_shared<MemoryOutput>();
     ReportSink sink = ReportSink::with_terminal(std::make_unique<MarkingTerminal>(output));
-    ASSERT_FALSE(write_word(sink, "ok", ReportColor::Green, true));
+    ASSERT_TRUE(write_word(sink, "ok", ReportColor::Green, true).ok());
     EXPECT_EQ(output->bytes(), "<2>ok</>");
     EXPECT_EQ(output->flushes(), 1u);
-    ASSERT_FALSE(write_text(sink, " done"));
+    ASSERT_TRUE(write_text(sink, " done").ok());
     EXPECT_EQ(output->flushes(), 2u);
 }
 
@@ -632,7 +634,7 @@ TEST(ConsoleReports, WriteWordUsesTheTerminalDescription) {
     auto output = std::make_shared<MemoryOutput>();
     ReportSink sink = ReportSink::with_terminal(std::make_unique<EscapeTerminal>(output, *xterm));
     PrettyReport report(std::move(sink), 0, std::nullopt, true, true);
-    ASSERT_FALSE(report.report_case_result(finished(named("golden_setup"), Outcome::ok()), RunSummary{}));
+    ASSERT_TRUE(report.report_case_result(finished(named("golden_setup"), Outcome::ok()), RunSummary{}).ok());
     EXPECT_EQ(output->bytes(), "test golden_setup ... \x1b[32mok" + sgr0 + "\n");
 }
 
@@ -652,15 +654,15 @@ TEST(ConsoleReports, OutputErrorsComeBackFromEveryOperation) {
             EXPECT_EQ(end.error().kind, IoErrorKind::BrokenPipe);
             auto result = make()->report_case_result(finished(named("a"), Outcome::failed()), summary);
             if (good < 2) {
-                ASSERT_TRUE(result) << good << terse;
-                EXPECT_EQ(result->kind, IoErrorKind::BrokenPipe);
+                ASSERT_TRUE(result.failed()) << good << terse;
+                EXPECT_EQ(result.error().kind, IoErrorKind::BrokenPipe);
             }
         }
     }
     auto header = PrettyReport(ReportSink::plain(std::make_shared<FailingOutput>(0)), 0, std::nullopt, false, true)
                       .report_run_start(1, std::nullopt);
-    ASSERT_TRUE(header);
-    EXPECT_EQ(header->kind, IoErrorKind::BrokenPipe);
+    ASSERT_TRUE(header.failed());
+    EXPECT_EQ(header.error().kind, IoErrorKind::BrokenPipe);
 }
 
 }  // namespace

@@ -52,11 +52,11 @@ TEST(ConsoleTerminal, ColoursAWordAndRestoresTheStartingColours) {
     ConsoleTerminal terminal(f.output, f.console);
     EXPECT_EQ(terminal.defaults(), (ConsoleColors{11, 4}));
 
-    ASSERT_FALSE(terminal.write("before "));
+    ASSERT_TRUE(terminal.write("before ").ok());
     auto set = terminal.set_foreground(2);
     ASSERT_TRUE(set);
     EXPECT_TRUE(set.value());
-    ASSERT_FALSE(terminal.write("ok"));
+    ASSERT_TRUE(terminal.write("ok").ok());
     auto reset = terminal.reset_colors();
     ASSERT_TRUE(reset);
     EXPECT_TRUE(reset.value());

@@ -162,7 +162,7 @@ TEST(JsonReport, ResultLineForEachOutcome) {
         JsonReport report(ReportSink::plain(output));
         RunSummary summary;
         summary.show_output = c.show_output;
-        EXPECT_FALSE(report.report_case_result(c.make(), summary));
+        EXPECT_TRUE(report.report_case_result(c.make(), summary).ok());
         ASSERT_EQ(output->writes.size(), 1u) << "one write per line";
         EXPECT_EQ(output->writes[0], c.expected + "\n");
         all_lines += output->writes[0];
@@ -178,13 +178,13 @@ TEST(JsonReport, PassingRunStream) {
 
     const auto setup = fixture::marked(fixture::plain_case("golden_setup"));
     const auto deliver = fixture::marked(fixture::plain_case("golden_deliver"));
-    EXPECT_FALSE(report.report_run_start(2, std::nullopt));
-    EXPECT_FALSE(report.report_case_start(setup));
-    EXPECT_FALSE(report.report_case_start(deliver));
-    EXPECT_FALSE(report.report_case_timeout(deliver));
-    EXPECT_FALSE(report.report_case_result(completed("golden_setup", Outcome::ok()), summary));
+    EXPECT_TRUE(report.report_run_start(2, std::nullopt).ok());
+    EXPECT_TRUE(report.report_case_start(setup).ok());
+    EXPECT_TRUE(report.report_case_start(deliver).ok());
+    EXPECT_TRUE(report.report_case_timeout(deliver).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_setup", Outcome::ok()), summary).ok());
     summary.passed = 1;
-    EXPECT_FALSE(report.report_case_result(completed("golden_deliver", Outcome::ok()), summary));
+    EXPECT_TRUE(report.report_case_result(completed("golden_deliver", Outcome::ok()), summary).ok());
     summary.passed = 2;
     summary.exec_time = 1500ms;
     const auto end = report.report_run_end(summary);
@@ -216,7 +216,7 @@ TEST(JsonReport, FailingShuffledRunEndsFailed) {
     summary.measured = 0;
     summary.filtered_out = 6;
     summary.exec_time = 0ns;
-    EXPECT_FALSE(report.report_run_start(3, 18446744073709551615ull));
+    EXPECT_TRUE(report.report_run_start(3, 18446744073709551615ull).ok());
     const auto end = report.report_run_end(summary);
     ASSERT_TRUE(end.ok());
     EXPECT_FALSE(end.value());
@@ -233,7 +233,7 @@ TEST(JsonReport, RunWithNothingSelected) {
     RunSummary summary;
     summary.filtered_out = 9;
     summary.exec_time = 100ns;
-    EXPECT_FALSE(report.report_run_start(0, std::nullopt));
+    EXPECT_TRUE(report.report_run_start(0, std::nullopt).ok());
     EXPECT_TRUE(report.report_run_end(summary).value());
     EXPECT_EQ(output->bytes(),
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n"
@@ -256,11 +256,11 @@ TEST(JsonReport, ListingLines) {
     ignored.ignore_message = "waits for \"live\"";
     auto bench = fixture::benchmark_case("measure");
 
-    EXPECT_FALSE(report.begin_listing());
-    EXPECT_FALSE(report.report_listed_case(setup, "test"));
-    EXPECT_FALSE(report.report_listed_case(ignored, "test"));
-    EXPECT_FALSE(report.report_listed_case(bench, "benchmark"));
-    EXPECT_FALSE(report.end_listing(ListingCounts{2, 1, 1}));
+    EXPECT_TRUE(report.begin_listing().ok());
+    EXPECT_TRUE(report.report_listed_case(setup, "test").ok());
+    EXPECT_TRUE(report.report_listed_case(ignored, "test").ok());
+    EXPECT_TRUE(report.report_listed_case(bench, "benchmark").ok());
+    EXPECT_TRUE(report.end_listing(ListingCounts{2, 1, 1}).ok());
 
     const std::vector<std::string> expected{
         "{ \"type\": \"suite\", \"event\": \"discovery\" }\n",
@@ -285,12 +285,12 @@ TEST(JsonReport, WriteErrorsAreReturned) {
     output->fail_from = 0;
     JsonReport report(ReportSink::plain(output));
     const IoStatus start = report.report_run_start(9, std::nullopt);
-    ASSERT_TRUE(start);
-    EXPECT_EQ(start->kind, IoErrorKind::BrokenPipe);
+    ASSERT_TRUE(start.failed());
+    EXPECT_EQ(start.error().kind, IoErrorKind::BrokenPipe);
     const auto end = report.report_run_end(RunSummary{});
     ASSERT_FALSE(end.ok());
     EXPECT_EQ(end.error().kind, IoErrorKind::BrokenPipe);
-    EXPECT_TRUE(report.begin_listing());
+    EXPECT_TRUE(report.begin_listing().failed());
 }
 
 }  // namespace

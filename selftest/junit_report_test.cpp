@@ -117,11 +117,11 @@ struct Document {
     JunitReport report{ReportSink::plain(output)};
 
     bool run(const std::vector<CompletedCase>& results, RunSummary summary) {
-        EXPECT_FALSE(report.report_run_start(summary.total, std::nullopt));
+        EXPECT_TRUE(report.report_run_start(summary.total, std::nullopt).ok());
         for (const auto& result : results) {
-            EXPECT_FALSE(report.report_case_start(result.desc));
-            EXPECT_FALSE(report.report_case_timeout(result.desc));
-            EXPECT_FALSE(report.report_case_result(result, summary));
+            EXPECT_TRUE(report.report_case_start(result.desc).ok());
+            EXPECT_TRUE(report.report_case_timeout(result.desc).ok());
+            EXPECT_TRUE(report.report_case_result(result, summary).ok());
         }
         EXPECT_EQ(output->writes, std::vector<std::string>{declaration}) << "only the declaration before the end";
         const auto end = report.report_run_end(summary);
@@ -233,10 +233,10 @@ TEST(JunitReport, ListingIsNotSupported) {
         report.end_listing(ListingCounts{}),
     };
     for (const IoStatus& status : results) {
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->kind, IoErrorKind::NotFound);
-        EXPECT_EQ(status->message, "not yet implemented!");
-        EXPECT_FALSE(status->os_code);
+        ASSERT_TRUE(status.failed());
+        EXPECT_EQ(status.error().kind, IoErrorKind::NotFound);
+        EXPECT_EQ(status.error().message, "not yet implemented!");
+        EXPECT_FALSE(status.error().os_code);
     }
     EXPECT_TRUE(output->writes.empty());
 }
@@ -244,9 +244,9 @@ TEST(JunitReport, ListingIsNotSupported) {
 TEST(JunitReport, WriteErrorStopsTheDocumentAtThatPiece) {
     auto output = std::make_shared<RecordingOutput>();
     JunitReport report(ReportSink::plain(output));
-    EXPECT_FALSE(report.report_run_start(2, std::nullopt));
-    EXPECT_FALSE(report.report_case_result(completed("golden_setup", Outcome::failed(), {}, "x"), RunSummary{}));
-    EXPECT_FALSE(report.report_case_result(completed("golden_deliver", Outcome::ok()), RunSummary{}));
+    EXPECT_TRUE(report.report_run_start(2, std::nullopt).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_setup", Outcome::failed(), {}, "x"), RunSummary{}).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_deliver", Outcome::ok()), RunSummary{}).ok());
     output->fail_from = 5;  // declaration, testsuites, suite start, testcase start, failure; then fail
     const auto end = report.report_run_end(RunSummary{});
     ASSERT_FALSE(end.ok());

@@ -55,7 +55,7 @@ std::vector<std::string> golden_listing_calls() {
 TEST(Listing, GoldenTableInTableOrder) {
     const auto table = fixture::golden_table();
     FakeWriter writer;
-    EXPECT_FALSE(list_cases(RunOptions{}, table, writer));
+    EXPECT_TRUE(list_cases(RunOptions{}, table, writer).ok());
     EXPECT_EQ(writer.calls, golden_listing_calls());
 }
 
@@ -94,7 +94,7 @@ TEST(Listing, SelectionKindsAndCounts) {
         RunOptions options;
         c.configure(options);
         FakeWriter writer;
-        EXPECT_FALSE(list_cases(options, table, writer));
+        EXPECT_TRUE(list_cases(options, table, writer).ok());
         EXPECT_EQ(writer.calls, c.expected);
     }
 }
@@ -103,7 +103,7 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
     auto table = fixture::golden_table();
     auto output = std::make_shared<fixture::RecordingOutput>();
     JsonReport writer(ReportSink::plain(output));
-    EXPECT_FALSE(list_cases(RunOptions{}, table, writer));
+    EXPECT_TRUE(list_cases(RunOptions{}, table, writer).ok());
     ASSERT_EQ(output->writes.size(), 11u);
     EXPECT_EQ(output->writes.front(), "{ \"type\": \"suite\", \"event\": \"discovery\" }\n");
     EXPECT_EQ(output->writes[1],
@@ -120,7 +120,7 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
     only.ignored_mode = IgnoredMode::Only;
     auto empty_output = std::make_shared<fixture::RecordingOutput>();
     JsonReport empty_writer(ReportSink::plain(empty_output));
-    EXPECT_FALSE(list_cases(only, table, empty_writer));
+    EXPECT_TRUE(list_cases(only, table, empty_writer).ok());
     EXPECT_EQ(empty_output->bytes(),
               "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"
               "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 0, \"benchmarks\": 0, \"total\": 0, "
@@ -158,14 +158,14 @@ TEST_F(ListingLogFile, OneLinePerListedCaseAndNothingElse) {
     options.logfile = path;
     options.skip = {"deliver"};
     FakeWriter writer;
-    EXPECT_FALSE(list_cases(options, table, writer));
+    EXPECT_TRUE(list_cases(options, table, writer).ok());
     EXPECT_EQ(contents(path), "test golden_setup\nbenchmark measure\n");
     EXPECT_EQ(writer.calls, (std::vector<std::string>{"begin", "golden_setup: test", "measure: benchmark", "end 1 1 0"}));
 
     // The same lines whatever the format; the listing to the writer is unaffected.
     auto output = std::make_shared<fixture::RecordingOutput>();
     JsonReport json(ReportSink::plain(output));
-    EXPECT_FALSE(list_cases(options, table, json));
+    EXPECT_TRUE(list_cases(options, table, json).ok());
     EXPECT_EQ(contents(path), "test golden_setup\nbenchmark measure\n");
     EXPECT_EQ(output->writes.size(), 4u);
 }
@@ -176,9 +176,9 @@ TEST_F(ListingLogFile, MissingDirectoryFailsBeforeAnythingIsListed) {
     FakeWriter writer;
     const auto table = fixture::golden_table();
     const IoStatus status = list_cases(options, table, writer);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->kind, IoErrorKind::NotFound);
-    EXPECT_EQ(status->os_code, ENOENT);
+    ASSERT_TRUE(status.failed());
+    EXPECT_EQ(status.error().kind, IoErrorKind::NotFound);
+    EXPECT_EQ(status.error().os_code, ENOENT);
     EXPECT_TRUE(writer.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
@@ -191,19 +191,19 @@ TEST_F(ListingLogFile, WriterErrorEndsTheListingAndKeepsWhatWasWritten) {
     writer.fail_at = 3;  // begin, two cases, then the third case fails
     const auto table = fixture::golden_table();
     const IoStatus status = list_cases(options, table, writer);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->os_code, EIO);
+    ASSERT_TRUE(status.failed());
+    EXPECT_EQ(status.error().os_code, EIO);
     EXPECT_EQ(writer.calls.size(), 3u);
     EXPECT_EQ(contents(path), "test golden_cleanup_session_empty\ntest golden_deliver\n");
 
     FakeWriter fails_to_begin;
     fails_to_begin.fail_at = 0;
-    EXPECT_TRUE(list_cases(options, table, fails_to_begin));
+    EXPECT_TRUE(list_cases(options, table, fails_to_begin).failed());
     EXPECT_EQ(contents(path), "") << "the log is emptied when the listing starts";
 
     FakeWriter fails_to_end;
     fails_to_end.fail_at = 10;
-    EXPECT_TRUE(list_cases(options, table, fails_to_end));
+    EXPECT_TRUE(list_cases(options, table, fails_to_end).failed());
     auto all_but_end = golden_listing_calls();
     all_but_end.pop_back();
     EXPECT_EQ(fails_to_end.calls, all_but_end);

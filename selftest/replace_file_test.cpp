@@ -29,7 +29,7 @@ protected:
 TEST_F(ReplaceFile, CreatesANewFileWithExactlyTheBytes) {
     const fs::path file = dir_.path() / "new.stdout";
     const std::string bytes("no final line feed\r\n\0 and a zero byte", 38);
-    EXPECT_EQ(replace_file(file, bytes), std::nullopt);
+    EXPECT_TRUE(replace_file(file, bytes).ok());
     EXPECT_EQ(read_text(file), bytes);
     EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"new.stdout"}));
 }
@@ -38,7 +38,7 @@ TEST_F(ReplaceFile, ReplacesAnExistingFileAndKeepsItsPermissions) {
     const fs::path file = dir_.path() / "old.exitcode";
     std::ofstream(file) << "0\n";
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    EXPECT_EQ(replace_file(file, "3\n"), std::nullopt);
+    EXPECT_TRUE(replace_file(file, "3\n").ok());
     EXPECT_EQ(read_text(file), "3\n");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -46,9 +46,9 @@ TEST_F(ReplaceFile, ReplacesAnExistingFileAndKeepsItsPermissions) {
 }
 
 TEST_F(ReplaceFile, AMissingDirectoryIsAnErrorAndCreatesNothing) {
-    auto error = replace_file(dir_.path() / "no-such-dir" / "file", "x");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, IoErrorKind::NotFound);
+    IoStatus status = replace_file(dir_.path() / "no-such-dir" / "file", "x");
+    ASSERT_TRUE(status.failed());
+    EXPECT_EQ(status.error().kind, IoErrorKind::NotFound);
     EXPECT_TRUE(entries_of(dir_.path()).empty());
 }
 
@@ -56,8 +56,7 @@ TEST_F(ReplaceFile, AFailedRenameLeavesTheTargetAsItWasAndNoTemporaryFile) {
     // A non-empty directory cannot be replaced by a file.
     const fs::path target = dir_.path() / "occupied";
     fs::create_directories(target / "inside");
-    auto error = replace_file(target, "new content");
-    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(replace_file(target, "new content").failed());
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"occupied"}));
 }

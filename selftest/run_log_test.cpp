@@ -70,7 +70,7 @@ TEST_F(RunLogTest, OneLinePerResultForEveryOutcome) {
     {
         auto log = RunLog::create(path("log.txt"));
         ASSERT_TRUE(log) << describe(log.error());
-        for (const auto& completed : results) ASSERT_FALSE(log.value().log_result(completed));
+        for (const auto& completed : results) ASSERT_TRUE(log.value().log_result(completed).ok());
     }
     EXPECT_EQ(contents(path("log.txt")),
               "ok golden_setup\n"
@@ -86,7 +86,7 @@ TEST_F(RunLogTest, OneLinePerResultForEveryOutcome) {
 TEST_F(RunLogTest, LinesReachTheFileAsTheyAreLogged) {
     auto log = RunLog::create(path("log.txt"));
     ASSERT_TRUE(log);
-    ASSERT_FALSE(log.value().log_result(finished("golden_setup", Outcome::ok())));
+    ASSERT_TRUE(log.value().log_result(finished("golden_setup", Outcome::ok())).ok());
     EXPECT_EQ(contents(path("log.txt")), "ok golden_setup\n");
 }
 
@@ -116,11 +116,11 @@ TEST_F(RunLogTest, MovingKeepsOneOwnerOfTheFile) {
     ASSERT_TRUE(created);
     RunLog first = std::move(created.value());
     RunLog second = std::move(first);
-    ASSERT_FALSE(second.log_result(finished("a", Outcome::ok())));
+    ASSERT_TRUE(second.log_result(finished("a", Outcome::ok())).ok());
     auto other = RunLog::create(path("other.txt"));
     ASSERT_TRUE(other);
     second = std::move(other.value());
-    ASSERT_FALSE(second.log_result(finished("b", Outcome::ok())));
+    ASSERT_TRUE(second.log_result(finished("b", Outcome::ok())).ok());
     EXPECT_EQ(contents(path("log.txt")), "ok a\n");
     EXPECT_EQ(contents(path("other.txt")), "ok b\n");
 }

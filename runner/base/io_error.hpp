@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "runner/base/result.hpp"
 
@@ -48,8 +49,23 @@ std::string message_text(const IoError& error);
 // e.g. `NotFound (os error 2): "No such file or directory"`.
 std::string describe(const IoError& error);
 
-// Success, or the first error met.
-using IoStatus = std::optional<IoError>;
+// Success, or the error that ended an operation. It does not convert to bool
+// on purpose: `if (status)` would read as success. Ask `failed()`.
+class [[nodiscard]] IoStatus {
+public:
+    IoStatus() = default;  // success
+    IoStatus(IoError error) : error_(std::move(error)) {}
+
+    bool ok() const { return !error_; }
+    bool failed() const { return error_.has_value(); }
+
+    // The error; only when failed().
+    const IoError& error() const& { return *error_; }
+    IoError&& error() && { return std::move(*error_); }
+
+private:
+    std::optional<IoError> error_;
+};
 
 template <class T>
 using IoResult = Result<T, IoError>;

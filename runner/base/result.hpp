@@ -19,7 +19,7 @@ template <class E>
 Err(E) -> Err<E>;
 
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     template <class F>

@@ -3,9 +3,6 @@
 // capture do not interleave mid-line.
 #include "runner/capture/failure_report.hpp"
 
-#include <execinfo.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -13,9 +10,10 @@
 #include <string_view>
 
 #include "runner/base/demangle.hpp"
-#include "runner/base/log_file.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/capture/thread_identity.hpp"
+#include "runner/platform/backtrace.hpp"
+#include "runner/platform/files.hpp"
 
 namespace golden {
 
@@ -60,20 +58,18 @@ bool has_symbol_name(const std::string& frame) { return frame.find(" [0x") == st
 // The short form shows named frames from the failing check up to the runner's
 // call of the case function; the full form shows every frame as it is.
 std::string backtrace_text(BacktraceMode mode) {
-    void* frames[128];
-    int count = ::backtrace(frames, 128);
-    std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(frames, count), std::free);
+    const std::vector<std::string> symbols = platform::current_backtrace(128);
     std::string text = "stack backtrace:\n";
-    if (!symbols) return text + "   <symbols unavailable>\n";
+    if (symbols.empty()) return text + "   <symbols unavailable>\n";
     int shown = 0;
-    for (int i = 0; i < count; ++i) {
-        std::string frame = demangled_frame(symbols.get()[i]);
+    for (const std::string& symbol : symbols) {
+        std::string frame = demangled_frame(symbol.c_str());
         if (mode == BacktraceMode::Short) {
             if (!has_symbol_name(frame) || is_report_machinery(frame)) continue;
             text += "  " + std::to_string(shown++) + ": " + frame + "\n";
             if (frame.starts_with("golden::call_case_function")) break;
         } else {
-            text += "  " + std::to_string(shown++) + ": " + frame + "\n        at " + symbols.get()[i] + "\n";
+            text += "  " + std::to_string(shown++) + ": " + frame + "\n        at " + symbol + "\n";
         }
     }
     if (mode == BacktraceMode::Short) {
@@ -100,7 +96,9 @@ public:
         while (count > 0 && length_ < sizeof buffer_) buffer_[length_++] = digits[--count];
         return *this;
     }
-    void write_to(int fd) const noexcept { (void)write_fully(fd, std::string_view(buffer_, length_)); }
+    void write_to(platform::NativeFile file) const noexcept {
+        (void)platform::write_fully(file, std::string_view(buffer_, length_));
+    }
 
 private:
     char buffer_[1024];
@@ -121,7 +119,7 @@ void write_failure_report_from_signal(const char* message, const SourcePosition&
         off = value == nullptr || std::string_view(value) == "0";
     }
     if (off && first_report.exchange(false)) text.add(kBacktraceHint.data());
-    text.write_to(STDERR_FILENO);
+    text.write_to(platform::standard_error());
 }
 
 BacktraceMode backtrace_mode() {

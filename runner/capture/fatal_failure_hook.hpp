@@ -6,12 +6,6 @@
 
 namespace golden {
 
-// Gives the calling thread a stack of its own for signal handlers, so that a
-// fatal signal from a stack overflow can still be reported. Case threads call
-// it when they start; the hook calls it for the thread that installs it.
-void install_alternate_signal_stack();
-void remove_alternate_signal_stack();
-
 class FatalFailureHook {
 public:
     FatalFailureHook();   // installs the hook

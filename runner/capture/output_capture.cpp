@@ -2,12 +2,10 @@
 // console writes behind it.
 #include "runner/capture/output_capture.hpp"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <streambuf>
 
-#include "runner/base/log_file.hpp"
+#include "runner/platform/files.hpp"
 
 namespace golden {
 
@@ -22,9 +20,9 @@ std::recursive_mutex& console_mutex() {
     return mutex;
 }
 
-IoStatus write_all(int fd, std::string_view bytes) {
+IoStatus write_all(platform::NativeFile file, std::string_view bytes) {
     std::lock_guard lock(console_mutex());
-    return write_all_to(fd, bytes);
+    return platform::write_all_to(file, bytes);
 }
 
 // An unbuffered stream buffer that sends every write through the runner's
@@ -62,9 +60,9 @@ std::string CaptureBuffer::contents() const {
     return bytes_;
 }
 
-bool CaptureBuffer::write_to_descriptor(int fd) const noexcept {
+bool CaptureBuffer::write_to_console_stdout() const noexcept {
     if (!mutex_.try_lock()) return false;
-    (void)write_fully(fd, bytes_);
+    (void)platform::write_fully(platform::standard_output(), bytes_);
     mutex_.unlock();
     return true;
 }
@@ -77,17 +75,17 @@ CaptureRoute take_thread_route() { return std::exchange(current_route, nullptr);
 
 void print_stdout(std::string_view bytes) {
     if (current_route) current_route->append(bytes);
-    else (void)write_all(STDOUT_FILENO, bytes);
+    else (void)write_all(platform::standard_output(), bytes);
 }
 
 void print_stderr(std::string_view bytes) {
     if (current_route) current_route->append(bytes);
-    else (void)write_all(STDERR_FILENO, bytes);
+    else (void)write_all(platform::standard_error(), bytes);
 }
 
-IoStatus write_console_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+IoStatus write_console_stdout(std::string_view bytes) { return write_all(platform::standard_output(), bytes); }
 
-IoStatus write_console_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+IoStatus write_console_stderr(std::string_view bytes) { return write_all(platform::standard_error(), bytes); }
 
 void hold_console_forever() { console_mutex().lock(); }
 

@@ -22,10 +22,10 @@ public:
     void append(std::string_view bytes);
     std::string contents() const;
 
-    // For a thread that is about to die by a signal: writes the bytes to `fd`
-    // without allocating, unless another writer holds the buffer right now.
-    // Answers whether the bytes were written.
-    bool write_to_descriptor(int fd) const noexcept;
+    // For a thread that is about to die by a signal: writes the bytes to
+    // standard output without allocating, unless another writer holds the
+    // buffer right now. Answers whether the bytes were written.
+    bool write_to_console_stdout() const noexcept;
 
 private:
     mutable std::mutex mutex_;
@@ -46,7 +46,7 @@ CaptureRoute take_thread_route();
 void print_stdout(std::string_view bytes);
 void print_stderr(std::string_view bytes);
 
-// Direct, unrouted writes to file descriptors 1 and 2, used by the report and
+// Direct, unrouted writes to standard output and standard error, used by the report and
 // the runner's own messages. They retry short writes and interruptions.
 IoStatus write_console_stdout(std::string_view bytes);
 IoStatus write_console_stderr(std::string_view bytes);

@@ -1,8 +1,12 @@
 // RouteInheritance: while it is installed, every new thread (std::thread,
 // std::async, plain pthread_create) starts with the output route of the
 // thread that created it, so output of threads a case starts lands in the
-// case's capture buffer however they were started.
+// case's capture buffer however they were started. This needs the thread-start
+// interception (library golden_thread_interception), which an executable links
+// by choice; without it, only threads started with start_routed_thread inherit.
 #pragma once
+
+#include "runner/capture/output_capture.hpp"
 
 namespace golden {
 
@@ -13,5 +17,10 @@ public:
     RouteInheritance(const RouteInheritance&) = delete;
     RouteInheritance& operator=(const RouteInheritance&) = delete;
 };
+
+// The route a thread created now by the calling thread starts with: the
+// caller's route while a RouteInheritance is installed, else none. Called by
+// the thread-start interception.
+CaptureRoute route_for_new_thread();
 
 }  // namespace golden

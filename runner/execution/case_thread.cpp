@@ -1,5 +1,5 @@
-// Case threads are plain pthreads because the standard thread class cannot
-// choose a stack size.
+// Case threads are started through the platform because the standard thread
+// class cannot choose a stack size.
 #include "runner/execution/case_thread.hpp"
 
 #include <charconv>
@@ -13,10 +13,9 @@ namespace {
 
 constexpr std::size_t kDefaultStackSize = 2'097'152;
 
-void* thread_entry(void* argument) {
+void thread_entry(void* argument) {
     std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
     (*body)();
-    return nullptr;
 }
 
 }  // namespace
@@ -39,24 +38,19 @@ CaseThread::CaseThread(CaseThread&& other) noexcept
 CaseThread::~CaseThread() { join(); }
 
 Result<CaseThread, IoError> CaseThread::start(std::function<void()> body) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    std::size_t stack = std::max<std::size_t>(case_stack_size(), PTHREAD_STACK_MIN);
-    pthread_attr_setstacksize(&attributes, stack);
-
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
-    CaseThread thread;
-    int error = pthread_create(&thread.handle_, &attributes, thread_entry, owned.get());
-    pthread_attr_destroy(&attributes);
-    if (error != 0) return Err{IoError::from_errno(error)};
+    auto started = platform::start_thread(case_stack_size(), thread_entry, owned.get());
+    if (!started) return Err{std::move(started).error()};
     owned.release();  // the thread owns its body now
+    CaseThread thread;
+    thread.handle_ = started.value();
     thread.joinable_ = true;
     return thread;
 }
 
 void CaseThread::join() {
     if (!joinable_) return;
-    pthread_join(handle_, nullptr);
+    platform::join_thread(handle_);
     joinable_ = false;
 }
 

@@ -3,8 +3,6 @@
 // other failures, so the runner can run the case on its own thread instead.
 #pragma once
 
-#include <pthread.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 
 #include "runner/base/io_error.hpp"
 #include "runner/base/result.hpp"
+#include "runner/platform/threads.hpp"
 
 namespace golden {
 
@@ -34,7 +33,7 @@ public:
 
 private:
     CaseThread() = default;
-    pthread_t handle_{};
+    platform::NativeThread handle_{};
     bool joinable_ = false;
 };
 

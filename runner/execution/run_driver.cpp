@@ -17,6 +17,7 @@
 #include "runner/selection/selection.hpp"
 #include "runner/selection/sharding.hpp"
 #include "runner/capture/thread_identity.hpp"
+#include "runner/platform/signals.hpp"
 
 namespace golden {
 
@@ -45,11 +46,13 @@ public:
         std::vector<CaseDescriptor> kept = select_cases(options_, table);
         if (options_.sharding) kept = shard_cases(*options_.sharding, std::move(kept));
         Admission admission = admit_cases(options_, table.size(), std::move(kept));
-        if (auto error = emit(event::FilteredOut{admission.filtered_out})) return Err{RunError(*error)};
+        if (auto error = emit(event::FilteredOut{admission.filtered_out}); error.failed())
+            return Err{RunError(error.error())};
         auto seed = choose_shuffle_seed(options_);
         if (!seed.ok()) return Err{RunError(seed.error())};
         std::size_t admitted = admission.cases.size() + admission.benchmarks.size();
-        if (auto error = emit(event::RunStart{admitted, seed.value()})) return Err{RunError(*error)};
+        if (auto error = emit(event::RunStart{admitted, seed.value()}); error.failed())
+            return Err{RunError(error.error())};
         if (seed.value()) shuffle_cases(*seed.value(), admission.cases);
 
         auto scheduled = settings_.concurrency <= 1 ? run_serially(admission.cases) : run_in_parallel(admission.cases);
@@ -88,9 +91,9 @@ private:
     IoStatus handle(const event::CaseTimeout& e) { return formatter_.report_case_timeout(e.desc); }
     IoStatus handle(const event::CaseResult& e) {
         if (log_) {
-            if (auto error = log_(e.completed)) return error;
+            if (auto error = log_(e.completed); error.failed()) return error;
         }
-        if (auto error = formatter_.report_case_result(e.completed, summary_)) return error;
+        if (auto error = formatter_.report_case_result(e.completed, summary_); error.failed()) return error;
         record_result(summary_, e.completed);
         return {};
     }
@@ -108,7 +111,7 @@ private:
         // std::terminate, which the fatal-failure hook reports.)
         auto body = [queue = queue_, selected, run_settings] {
             set_current_thread_name(selected.desc.name());
-            install_alternate_signal_stack();
+            platform::install_alternate_signal_stack();
             queue->send(run_ordinary_case(selected, run_settings));
         };
         auto thread = CaseThread::start(body);
@@ -137,14 +140,15 @@ private:
     // Reports a finished case; answers whether --fail-fast stops the run.
     Result<bool, RunError> report_result(CompletedCase completed) {
         bool stop = options_.fail_fast && stops_fail_fast(completed.outcome);
-        if (auto error = emit(event::CaseResult{std::move(completed)})) return Err{RunError(*error)};
+        if (auto error = emit(event::CaseResult{std::move(completed)}); error.failed())
+            return Err{RunError(error.error())};
         if (stop) stopped_early_ = true;
         return stop;
     }
 
     Result<bool, RunError> run_serially(const std::vector<SelectedCase>& cases) {
         for (const SelectedCase& selected : cases) {
-            if (auto error = emit(event::CaseStart{selected.desc})) return Err{RunError(*error)};
+            if (auto error = emit(event::CaseStart{selected.desc}); error.failed()) return Err{RunError(error.error())};
             if (auto failure = start_case(selected)) return Err{std::move(*failure)};
             auto stop = report_result(finish_case(queue_->receive()));
             if (!stop.ok() || stop.value()) return stop;
@@ -166,7 +170,8 @@ private:
             while (running.size() < settings_.concurrency && next < cases.size()) {
                 const SelectedCase& selected = cases[next++];
                 deadlines.push_back({selected.id, selected.desc, Clock::now() + settings_.warning_after});
-                if (auto error = emit(event::CaseStart{selected.desc})) return Err{RunError(*error)};
+                if (auto error = emit(event::CaseStart{selected.desc}); error.failed())
+                    return Err{RunError(error.error())};
                 running.insert(selected.id);
                 if (auto failure = start_case(selected)) return Err{std::move(*failure)};
             }
@@ -183,7 +188,8 @@ private:
                     Deadline due = std::move(deadlines.front());
                     deadlines.pop_front();
                     if (running.count(due.id) != 0) {
-                        if (auto error = emit(event::CaseTimeout{std::move(due.desc)})) return Err{RunError(*error)};
+                        if (auto error = emit(event::CaseTimeout{std::move(due.desc)}); error.failed())
+                            return Err{RunError(error.error())};
                     }
                 }
             }
@@ -197,11 +203,12 @@ private:
 
     std::optional<RunError> run_benchmarks(const std::vector<SelectedCase>& benchmarks) {
         for (const SelectedCase& selected : benchmarks) {
-            if (auto error = emit(event::CaseStart{selected.desc})) return RunError(*error);
+            if (auto error = emit(event::CaseStart{selected.desc}); error.failed()) return RunError(error.error());
             CompletedCase completed = selected.desc.descriptor.ignore
                                           ? ignored_result(selected)
                                           : run_benchmark(selected, !options_.no_capture);
-            if (auto error = emit(event::CaseResult{std::move(completed)})) return RunError(*error);
+            if (auto error = emit(event::CaseResult{std::move(completed)}); error.failed())
+                return RunError(error.error());
         }
         return std::nullopt;
     }

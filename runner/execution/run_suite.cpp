@@ -2,13 +2,11 @@
 // the runner's own work into its message and exit status 101.
 #include "runner/execution/run_suite.hpp"
 
-#include <csignal>
 #include <iostream>
 #include <cstdlib>
 
 #include "runner/execution/concurrency.hpp"
 #include "runner/base/environment.hpp"
-#include "runner/base/touch_file.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
 #include "runner/selection/listing.hpp"
 #include "runner/cli/options.hpp"
@@ -18,6 +16,8 @@
 #include "runner/report/run_log.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/platform/files.hpp"
+#include "runner/platform/signals.hpp"
 
 namespace golden {
 
@@ -57,9 +57,10 @@ void refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
 // Tells the CI system that started a shard that this run understood sharding.
 void touch_shard_status_file(const RunOptions& options) {
     if (!options.shard_status_file) return;
-    if (auto error = touch_file(*options.shard_status_file)) {
+    IoStatus touched = platform::touch_file(*options.shard_status_file);
+    if (touched.failed()) {
         (void)write_console_stderr("error: cannot touch " + options.shard_status_file->string() +
-                                   ", the file named by TEST_SHARD_STATUS_FILE: " + describe(*error) + "\n");
+                                   ", the file named by TEST_SHARD_STATUS_FILE: " + describe(touched.error()) + "\n");
         end_with_status(kFailureStatus);
     }
 }
@@ -97,13 +98,13 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
 void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor> table) {
     // A closed standard output must be a write error like any other, not a
     // signal that kills the process. Children get the default back.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipe();
 
     refuse_dynamic_cases(table);
     Environment environment = Environment::from_process();
     ParseAnswer answer = parse_options(args, environment);
     if (auto help = std::get_if<HelpRequested>(&answer)) {
-        if (auto error = write_console_stdout(help->text)) end_with_io_error(*error);
+        if (auto error = write_console_stdout(help->text); error.failed()) end_with_io_error(error.error());
         return;
     }
     if (auto error = std::get_if<OptionsError>(&answer)) {
@@ -116,7 +117,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
 
     if (options.list) {
         auto writer = make_listing_formatter(options);
-        if (auto error = list_cases(options, table, *writer)) end_with_io_error(*error);
+        if (auto error = list_cases(options, table, *writer); error.failed()) end_with_io_error(error.error());
         return;
     }
 

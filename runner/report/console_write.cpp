@@ -4,7 +4,7 @@
 namespace golden {
 
 IoStatus write_text(ReportSink& sink, std::string_view text) {
-    if (auto error = sink.write(text)) return error;
+    if (auto error = sink.write(text); error.failed()) return error;
     return sink.flush();
 }
 
@@ -14,7 +14,7 @@ IoStatus write_word(ReportSink& sink, std::string_view text, ReportColor color, 
     if (auto set = terminal->set_foreground(static_cast<std::uint32_t>(color)); !set) {
         return std::move(set).error();
     }
-    if (auto error = terminal->write(text)) return error;
+    if (auto error = terminal->write(text); error.failed()) return error;
     if (auto reset = terminal->reset_colors(); !reset) return std::move(reset).error();
     return terminal->flush();
 }

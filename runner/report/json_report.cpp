@@ -148,7 +148,7 @@ IoResult<bool> JsonReport::report_run_end(const RunSummary& summary) {
     line.count("measured", summary.measured).count("filtered_out", summary.filtered_out);
     // The driver always measures the whole run; zero only if asked before the end.
     line.time("exec_time", summary.exec_time.value_or(Nanoseconds{0}));
-    if (IoStatus status = sink_.write(line.finish())) return Err{std::move(*status)};
+    if (IoStatus status = sink_.write(line.finish()); status.failed()) return Err{std::move(status).error()};
     return success;
 }
 

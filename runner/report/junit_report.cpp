@@ -52,16 +52,19 @@ IoStatus JunitReport::write_entry(const Entry& entry, bool show_output) {
     const std::string time = render_time_seconds(entry.exec_time);
     auto write_all = [this](std::initializer_list<std::string_view> pieces) -> IoStatus {
         for (std::string_view piece : pieces) {
-            if (IoStatus status = sink_.write(piece)) return status;
+            if (IoStatus status = sink_.write(piece); status.failed()) return status;
         }
         return {};
     };
     auto write_failed = [&](std::string_view failure_element, bool with_output) -> IoStatus {
-        if (IoStatus status = write_all({testcase_open(names.classname, names.name, time) + ">", failure_element})) {
+        if (IoStatus status = write_all({testcase_open(names.classname, names.name, time) + ">", failure_element});
+            status.failed()) {
             return status;
         }
         if (with_output) {
-            if (IoStatus status = write_all({"<system-out>", to_cdata(xml_character_data(entry.output)), "</system-out>"})) {
+            if (IoStatus status =
+                    write_all({"<system-out>", to_cdata(xml_character_data(entry.output)), "</system-out>"});
+                status.failed()) {
                 return status;
             }
         }
@@ -98,13 +101,14 @@ IoResult<bool> JunitReport::report_run_end(const RunSummary& summary) {
                                     std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) +
                                     "\" skipped=\"" + std::to_string(summary.ignored) + "\" >";
     for (std::string_view piece : {std::string_view("<testsuites>"), std::string_view(suite_start)}) {
-        if (IoStatus status = sink_.write(piece)) return Err{std::move(*status)};
+        if (IoStatus status = sink_.write(piece); status.failed()) return Err{std::move(status).error()};
     }
     for (const Entry& entry : entries) {
-        if (IoStatus status = write_entry(entry, summary.show_output)) return Err{std::move(*status)};
+        if (IoStatus status = write_entry(entry, summary.show_output); status.failed())
+            return Err{std::move(status).error()};
     }
     for (std::string_view piece : {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
-        if (IoStatus status = sink_.write(piece)) return Err{std::move(*status)};
+        if (IoStatus status = sink_.write(piece); status.failed()) return Err{std::move(status).error()};
     }
     return summary.failed == 0;
 }

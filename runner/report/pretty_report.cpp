@@ -40,10 +40,10 @@ IoStatus PrettyReport::report_case_timeout(const MarkedDescriptor& desc) {
 
 IoStatus PrettyReport::report_case_result(const CompletedCase& completed, const RunSummary&) {
     if (parallel_) {
-        if (auto error = write_text(sink_, case_label(completed.desc, name_width_))) return error;
+        if (auto error = write_text(sink_, case_label(completed.desc, name_width_)); error.failed()) return error;
     }
-    if (auto error = write_result_word(completed)) return error;
-    if (auto error = write_time(completed)) return error;
+    if (auto error = write_result_word(completed); error.failed()) return error;
+    if (auto error = write_time(completed); error.failed()) return error;
     return write_text(sink_, "\n");
 }
 
@@ -61,7 +61,7 @@ IoStatus PrettyReport::write_result_word(const CompletedCase& completed) {
                               colors_on_);
         }
         case OutcomeKind::Bench:
-            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, colors_on_)) return error;
+            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, colors_on_); error.failed()) return error;
             return write_text(sink_, ": " + bench_figures(outcome.bench));
     }
     return {};
@@ -81,18 +81,20 @@ IoStatus PrettyReport::write_time(const CompletedCase& completed) {
 
 IoResult<bool> PrettyReport::report_run_end(const RunSummary& summary) {
     if (summary.show_output) {
-        if (auto error = write_text(sink_, section_text("successes", summary.successes))) return Err(*error);
+        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed())
+            return Err(error.error());
     }
     if (summary.failed != 0) {
         if (!summary.failures.empty()) {
-            if (auto error = write_text(sink_, section_text("failures", summary.failures))) return Err(*error);
+            if (auto error = write_text(sink_, section_text("failures", summary.failures)); error.failed())
+                return Err(error.error());
         }
         if (!summary.time_failures.empty()) {
             auto text = section_text("failures (time limit exceeded)", summary.time_failures);
-            if (auto error = write_text(sink_, text)) return Err(*error);
+            if (auto error = write_text(sink_, text); error.failed()) return Err(error.error());
         }
     }
-    if (auto error = write_summary_line(sink_, summary, colors_on_)) return Err(*error);
+    if (auto error = write_summary_line(sink_, summary, colors_on_); error.failed()) return Err(error.error());
     return summary.failed == 0;
 }
 

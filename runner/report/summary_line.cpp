@@ -7,10 +7,10 @@
 namespace golden {
 
 IoStatus write_summary_line(ReportSink& sink, const RunSummary& summary, bool colors_on) {
-    if (auto error = write_text(sink, "\ntest result: ")) return error;
+    if (auto error = write_text(sink, "\ntest result: "); error.failed()) return error;
     IoStatus word = summary.failed == 0 ? write_word(sink, "ok", ReportColor::Green, colors_on)
                                         : write_word(sink, "FAILED", ReportColor::Red, colors_on);
-    if (word) return word;
+    if (word.failed()) return word;
     return write_text(sink, summary_counts_text(summary));
 }
 

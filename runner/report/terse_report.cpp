@@ -48,16 +48,17 @@ IoStatus TerseReport::report_case_result(const CompletedCase& completed, const R
         case OutcomeKind::TimeLimitFailed: return write_failure_line(completed);
         case OutcomeKind::Bench:
             if (parallel_) {
-                if (auto error = write_text(sink_, case_label(completed.desc, name_width_))) return error;
+                if (auto error = write_text(sink_, case_label(completed.desc, name_width_)); error.failed())
+                    return error;
             }
-            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, colors_on_)) return error;
+            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, colors_on_); error.failed()) return error;
             return write_text(sink_, ": " + bench_figures(completed.outcome.bench) + "\n");
     }
     return {};
 }
 
 IoStatus TerseReport::write_short_result(std::string_view character, ReportColor color) {
-    if (auto error = write_word(sink_, character, color, colors_on_)) return error;
+    if (auto error = write_word(sink_, character, color, colors_on_); error.failed()) return error;
     ++reported_;
     ++line_chars_;
     if (line_chars_ % kLineLength == kLineLength - 1) return write_progress();
@@ -66,12 +67,12 @@ IoStatus TerseReport::write_short_result(std::string_view character, ReportColor
 
 IoStatus TerseReport::write_failure_line(const CompletedCase& completed) {
     if (line_chars_ != 0) {
-        if (auto error = write_progress()) return error;
+        if (auto error = write_progress(); error.failed()) return error;
     }
     ++reported_;
-    if (auto error = write_text(sink_, completed.desc.name() + " --- ")) return error;
-    if (auto error = write_word(sink_, "FAILED", ReportColor::Red, colors_on_)) return error;
-    if (auto error = write_text(sink_, "\n")) return error;
+    if (auto error = write_text(sink_, completed.desc.name() + " --- "); error.failed()) return error;
+    if (auto error = write_word(sink_, "FAILED", ReportColor::Red, colors_on_); error.failed()) return error;
+    if (auto error = write_text(sink_, "\n"); error.failed()) return error;
     line_chars_ = 0;
     return {};
 }
@@ -84,18 +85,20 @@ IoStatus TerseReport::write_progress() {
 
 IoResult<bool> TerseReport::report_run_end(const RunSummary& summary) {
     if (summary.show_output) {
-        if (auto error = write_text(sink_, section_text("successes", summary.successes))) return Err(*error);
+        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed())
+            return Err(error.error());
     }
     // Time-limit failures count in the summary line but are not listed here.
     if (summary.failed != 0) {
-        if (auto error = write_text(sink_, section_text("failures", summary.failures))) return Err(*error);
+        if (auto error = write_text(sink_, section_text("failures", summary.failures)); error.failed())
+            return Err(error.error());
     }
-    if (auto error = write_summary_line(sink_, summary, colors_on_)) return Err(*error);
+    if (auto error = write_summary_line(sink_, summary, colors_on_); error.failed()) return Err(error.error());
     if (announced_ == 1 && summary.ignores.size() == 1) {
         const auto& only = summary.ignores.front().desc;
         if (only.descriptor.ignore_message) {
             auto text = "test: " + only.name() + ", ignore_message: " + *only.descriptor.ignore_message + "\n\n";
-            if (auto error = write_text(sink_, text)) return Err(*error);
+            if (auto error = write_text(sink_, text); error.failed()) return Err(error.error());
         }
     }
     return summary.failed == 0;

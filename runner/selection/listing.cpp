@@ -34,16 +34,16 @@ IoStatus list_cases(const RunOptions& options, std::span<const CaseDescriptor> t
         log.emplace(std::move(opened).value());
     }
 
-    if (IoStatus status = writer.begin_listing()) return status;
+    if (IoStatus status = writer.begin_listing(); status.failed()) return status;
 
     ListingCounts counts;
     for (const CaseDescriptor& desc : select_cases(options, table)) {
         const std::string_view kind = kind_word(desc);
         ++(is_benchmark(desc) ? counts.benchmarks : counts.tests);
         if (desc.ignore) ++counts.ignored;
-        if (IoStatus status = writer.report_listed_case(desc, kind)) return status;
+        if (IoStatus status = writer.report_listed_case(desc, kind); status.failed()) return status;
         if (log) {
-            if (IoStatus status = write_log_line(*log, kind, desc.name)) return status;
+            if (IoStatus status = write_log_line(*log, kind, desc.name); status.failed()) return status;
         }
     }
     return writer.end_listing(counts);

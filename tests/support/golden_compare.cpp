@@ -7,6 +7,7 @@
 #include "runner/base/environment.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/cases/output_colours.hpp"
+#include "runner/platform/files.hpp"
 #include "tests/support/golden_files.hpp"
 #include "tests/support/replace_file.hpp"
 #include "tests/support/run_explanation.hpp"
@@ -69,15 +70,15 @@ std::string GoldenRun::explanation() const { return explain_tool_run(command_, o
 
 void GoldenRun::approve(std::string_view extension, std::string_view actual, SourcePosition where) const {
     const std::filesystem::path file = golden_file(base_, extension);
-    auto current = read_file_bytes(file);
+    auto current = platform::read_whole_file(file);
     if (current && current.value() == actual) return;
     // An exit code written another way ("0" without a line feed, " +0 ") stays.
     if (current && extension == ".exitcode") {
         auto golden = parse_exit_code(current.value());
         if (golden && std::to_string(golden.value()) + "\n" == actual) return;
     }
-    if (auto error = replace_file(file, actual)) {
-        fail("GOLDEN_APPROVE could not write " + file.string() + ": " + message_text(*error), where);
+    if (IoStatus written = replace_file(file, actual); written.failed()) {
+        fail("GOLDEN_APPROVE could not write " + file.string() + ": " + message_text(written.error()), where);
     }
     const std::string path = repository_path(file);
     const bool created = !current && current.error().kind == IoErrorKind::NotFound;

@@ -1,44 +1,21 @@
 // Locating, reading and parsing the golden files.
 #include "tests/support/golden_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "runner/base/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/platform/files.hpp"
 #include "tests/support/project_dir.hpp"
 
 namespace golden::suite {
 
-IoResult<std::string> read_file_bytes(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err{IoError::from_errno(errno)};
-    std::string bytes;
-    char chunk[8192];
-    while (true) {
-        ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            IoError error = IoError::from_errno(errno);
-            ::close(fd);
-            return Err{error};
-        }
-        if (count == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 namespace {
 
 IoResult<std::string> read_text_file(const std::filesystem::path& file) {
-    auto bytes = read_file_bytes(file);
+    auto bytes = platform::read_whole_file(file);
     if (bytes && !is_valid_utf8(bytes.value())) {
         return Err{IoError::custom(IoErrorKind::InvalidData, "stream did not contain valid UTF-8")};
     }
@@ -132,7 +109,7 @@ std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {
 
 Bytes golden_stdout(std::string_view base, SourcePosition where) {
     std::filesystem::path file = golden_file(base, ".stdout");
-    auto bytes = read_file_bytes(file);
+    auto bytes = platform::read_whole_file(file);
     if (!bytes) fail(golden_read_failure(file, base, bytes.error()), where);
     return Bytes(bytes.value().begin(), bytes.value().end());
 }
@@ -144,7 +121,7 @@ std::int32_t exit_code_from_file(const std::filesystem::path& file, SourcePositi
 }
 
 Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where) {
-    auto bytes = read_file_bytes(file);
+    auto bytes = platform::read_whole_file(file);
     if (!bytes) fail(read_failure(file, bytes.error()), where);
     return Bytes(bytes.value().begin(), bytes.value().end());
 }

@@ -56,9 +56,6 @@ Bytes golden_stdout(std::string_view base, SourcePosition where = SourcePosition
 std::int32_t exit_code_from_file(const std::filesystem::path& file, SourcePosition where = SourcePosition::current());
 Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where = SourcePosition::current());
 
-// The whole file's bytes, or the error that prevented reading them.
-IoResult<std::string> read_file_bytes(const std::filesystem::path& file);
-
 // The message of a golden file that cannot be read: "Failed to read " + the
 // full path + ": " + the error's message text; for a missing file a second
 // line names the file and says how to create it.

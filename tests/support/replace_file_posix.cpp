@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include "runner/platform/files.hpp"
+
 namespace golden::suite {
 
 namespace {
@@ -23,22 +25,11 @@ std::filesystem::path temporary_name(const std::filesystem::path& file) {
                                  std::to_string(temporary_counter.fetch_add(1)));
 }
 
-IoStatus write_whole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return IoError::from_errno(errno);
-        if (written == 0) return IoError::custom(IoErrorKind::WriteZero, "failed to write whole buffer");
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 // Writes, keeps the old file's permissions and flushes; the caller closes.
 IoStatus fill(int fd, const std::filesystem::path& file, std::string_view bytes) {
     struct stat old {};
     if (::stat(file.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) return IoError::from_errno(errno);
-    if (auto error = write_whole(fd, bytes)) return error;
+    if (IoStatus written = platform::write_all_to(fd, bytes); written.failed()) return written;
     if (::fsync(fd) != 0) return IoError::from_errno(errno);
     return {};
 }
@@ -61,9 +52,9 @@ IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return IoError::from_errno(errno);
     IoStatus status = fill(fd, file, bytes);
-    if (::close(fd) != 0 && !status) status = IoError::from_errno(errno);
-    if (!status && ::rename(temporary.c_str(), file.c_str()) != 0) status = IoError::from_errno(errno);
-    if (status) {
+    if (::close(fd) != 0 && status.ok()) status = IoError::from_errno(errno);
+    if (status.ok() && ::rename(temporary.c_str(), file.c_str()) != 0) status = IoError::from_errno(errno);
+    if (status.failed()) {
         ::unlink(temporary.c_str());
         return status;
     }

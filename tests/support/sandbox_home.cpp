@@ -1,17 +1,13 @@
 // Creating, preparing and removing sandbox homes.
 #include "tests/support/sandbox_home.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 #include <variant>
 
 #include "runner/cases/check.hpp"
-#include "runner/base/log_file.hpp"
+#include "runner/platform/files.hpp"
+#include "tests/support/temp_directory.hpp"
 #include "tests/support/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -29,13 +25,11 @@ IoResult<std::monostate> create_directory_tree(const std::filesystem::path& path
 
 // Creates or truncates the file and writes all of `text`.
 IoResult<std::monostate> write_file(const std::filesystem::path& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Err{IoError::from_errno(errno)};
-    if (IoStatus error = write_all_to(fd, text)) {
-        ::close(fd);
-        return Err{*error};
-    }
-    if (::close(fd) != 0 && errno != EINTR) return Err{IoError::from_errno(errno)};
+    auto file = platform::create_file_for_writing(path);
+    if (!file) return Err{std::move(file).error()};
+    IoStatus written = platform::write_all_to(file.value(), text);
+    platform::close_file(file.value());
+    if (written.failed()) return Err{std::move(written).error()};
     return std::monostate{};
 }
 
@@ -63,14 +57,9 @@ void SandboxHome::remove() {
 }
 
 IoResult<SandboxHome> create_temporary_directory() {
-    std::error_code code;
-    std::filesystem::path base = std::filesystem::temp_directory_path(code);
-    if (code) return Err{error_of(code)};
-    base = std::filesystem::absolute(base, code);
-    if (code) return Err{error_of(code)};
-    std::string pattern = (base / ".tmpXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return Err{IoError::from_errno(errno)};
-    return SandboxHome(std::filesystem::path(pattern));
+    auto path = create_unique_temp_directory();
+    if (!path) return Err{std::move(path).error()};
+    return SandboxHome(std::move(path).value());
 }
 
 std::string json_string_contents(std::string_view text) {

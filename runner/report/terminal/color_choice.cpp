@@ -1,11 +1,11 @@
 // The colour decision and the is-a-terminal test of standard output.
 #include "runner/report/terminal/color_choice.hpp"
 
+#include "runner/platform/files.hpp"
+
 #ifdef _WIN32
 #include "runner/report/terminal/console_pipe_name.hpp"
 #include "runner/report/terminal/windows_console.hpp"
-#else
-#include <unistd.h>
 #endif
 
 namespace golden {
@@ -29,7 +29,7 @@ bool stdout_is_terminal() {
 #ifdef _WIN32
     return console_output_is_terminal(*win32_console());
 #else
-    return ::isatty(STDOUT_FILENO) == 1;
+    return platform::is_terminal(platform::standard_output());
 #endif
 }
 

@@ -41,7 +41,7 @@ IoResult<bool> EscapeTerminal::write_expansion(const char* capability,
     if (value == nullptr) return false;
     auto expanded = expand_capability(capability, *value, parameters);
     if (!expanded) return Err(std::move(expanded).error());
-    if (auto error = output_->write(expanded.value())) return Err(std::move(*error));
+    if (auto error = output_->write(expanded.value()); error.failed()) return Err(std::move(error).error());
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Terminal database lookups and capability expansion through libtinfo.
 #include "runner/report/terminal/terminfo_library.hpp"
 
-#include <unistd.h>
+#include "runner/platform/files.hpp"
 
 #include <array>
 #include <cctype>
@@ -94,7 +94,7 @@ std::optional<TermDescription> read_term_description(const std::string& name) {
     // With a status out-parameter the library reports failure instead of
     // printing a message and ending the process. It answers 0 on success
     // (curses.h calls that OK; term.h alone does not define it).
-    int rc = setupterm(name.c_str(), STDOUT_FILENO, &status);
+    int rc = setupterm(name.c_str(), static_cast<int>(platform::standard_output()), &status);
     std::optional<TermDescription> description;
     // A description marked hard-copy (or generic while it can address the
     // cursor) makes the call answer failure while it stays installed; it is

@@ -311,7 +311,8 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     std::optional<std::thread> stdout_reader;
     std::optional<std::thread> stderr_reader;
     IoStatus reader_error = start_reader(output.value().read_end, stdout_capture, stdout_reader);
-    if (!reader_error) reader_error = start_reader(errors.value().read_end, stderr_capture, stderr_reader);
+    if (reader_error.ok())
+        reader_error = start_reader(errors.value().read_end, stderr_capture, stderr_reader);
     else errors.value().read_end.close();
 
     // Nothing is written to the child's input: end of input as soon as we wait.
@@ -320,13 +321,18 @@ IoResult<CommandOutput> run_captured(const Command& command) {
 
     if (stdout_reader) stdout_reader->join();
     if (stderr_reader) stderr_reader->join();
-    if (reader_error) return Err{*reader_error};
+    if (reader_error.failed()) return Err{std::move(reader_error).error()};
     if (!status) return Err{status.error()};
+    for (const StreamCapture* capture : {&stdout_capture, &stderr_capture}) {
+        if (!capture->outcome.ok()) {
+            return Err{IoError::custom(IoErrorKind::Other, describe(capture->outcome.error()))};
+        }
+    }
 
     CommandOutput result;
     result.status = status.value();
-    result.stdout_bytes = check_ok(std::move(stdout_capture.outcome));
-    result.stderr_bytes = check_ok(std::move(stderr_capture.outcome));
+    result.stdout_bytes = std::move(stdout_capture.outcome).value();
+    result.stderr_bytes = std::move(stderr_capture.outcome).value();
     return result;
 }
 

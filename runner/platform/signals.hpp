@@ -1,0 +1,31 @@
+// Signals: the fatal ones (which end the process after a last report), the
+// alternate stack their handlers run on, and the broken-pipe signal that the
+// runner turns into an ordinary write error.
+#pragma once
+
+namespace golden::platform {
+
+// Called on the failing thread with a description of the fatal signal, on the
+// thread's alternate stack when it has one. Only async-signal-safe work is
+// allowed. When it returns, the signal takes its default course.
+using FatalSignalCallback = void (*)(const char* description) noexcept;
+
+// Routes the fatal signals (invalid memory access, bus error, illegal
+// instruction, arithmetic error, abort) to `callback`, remembering the
+// handlers they had; restore_fatal_signal_handlers puts those back.
+void install_fatal_signal_handlers(FatalSignalCallback callback);
+void restore_fatal_signal_handlers();
+
+// Gives the current thread a stack of its own for signal handlers, so that a
+// stack overflow can still be reported; a thread that has one keeps it.
+void install_alternate_signal_stack();
+void remove_alternate_signal_stack();
+
+// Ends the process after `seconds` should a fatal-failure handler get stuck.
+// Async-signal-safe.
+void arm_fatal_handler_watchdog(unsigned seconds) noexcept;
+
+// Writes to a closed pipe fail with an error instead of ending the process.
+void ignore_broken_pipe();
+
+}  // namespace golden::platform

@@ -1,0 +1,85 @@
+// Signals on POSIX: sigaction with an alternate stack, and alarm as the
+// watchdog of a stuck handler.
+#include "runner/platform/signals.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+namespace golden::platform {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+
+struct sigaction previous_actions[kSignalCount];
+std::atomic<FatalSignalCallback> fatal_callback{nullptr};
+static_assert(std::atomic<FatalSignalCallback>::is_always_lock_free);
+
+const char* signal_description(int signal_number) {
+    switch (signal_number) {
+        case SIGSEGV: return "fatal signal SIGSEGV: invalid memory access (or a stack overflow)";
+        case SIGBUS: return "fatal signal SIGBUS: bus error";
+        case SIGILL: return "fatal signal SIGILL: illegal instruction";
+        case SIGFPE: return "fatal signal SIGFPE: arithmetic error";
+        case SIGABRT: return "fatal signal SIGABRT: the process aborted";
+        default: return "fatal signal";
+    }
+}
+
+void on_fatal_signal(int signal_number) {
+    if (FatalSignalCallback callback = fatal_callback.load()) callback(signal_description(signal_number));
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// Sized generously: the handler formats its report on this stack.
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+thread_local std::unique_ptr<char[]> alternate_stack;
+
+}  // namespace
+
+void install_fatal_signal_handlers(FatalSignalCallback callback) {
+    fatal_callback.store(callback);
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER | SA_ONSTACK;
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &action, &previous_actions[i]);
+}
+
+void restore_fatal_signal_handlers() {
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &previous_actions[i], nullptr);
+    fatal_callback.store(nullptr);
+}
+
+void install_alternate_signal_stack() {
+    if (alternate_stack) return;
+    // A thread that has one already (some sanitizers give every thread their
+    // own, and free it themselves) keeps it.
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    alternate_stack.reset(new char[kAlternateStackSize]);
+    stack_t alternate{};
+    alternate.ss_sp = alternate_stack.get();
+    alternate.ss_size = kAlternateStackSize;
+    if (sigaltstack(&alternate, nullptr) != 0) alternate_stack.reset();
+}
+
+void remove_alternate_signal_stack() {
+    if (!alternate_stack) return;
+    stack_t disabled{};
+    disabled.ss_flags = SS_DISABLE;
+    sigaltstack(&disabled, nullptr);
+    alternate_stack.reset();
+}
+
+void arm_fatal_handler_watchdog(unsigned seconds) noexcept { alarm(seconds); }
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace golden::platform

@@ -1,0 +1,58 @@
+// Threads on POSIX: pthreads, with the kernel's thread id for reports.
+#include "runner/platform/threads.hpp"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace golden::platform {
+
+namespace {
+
+struct StartRecord {
+    void (*entry)(void*);
+    void* argument;
+};
+
+void* run_start_record(void* raw) {
+    std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(raw));
+    record->entry(record->argument);
+    return nullptr;
+}
+
+}  // namespace
+
+std::uint64_t current_thread_os_id() noexcept { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
+
+bool is_main_thread() noexcept { return current_thread_os_id() == static_cast<std::uint64_t>(getpid()); }
+
+void set_system_thread_name(const std::string& name) noexcept {
+    // The system keeps at most 15 bytes. The main thread keeps its system
+    // name, which is the process's name.
+    if (is_main_thread()) return;
+    char truncated[16] = {};
+    name.copy(truncated, sizeof truncated - 1);
+    pthread_setname_np(pthread_self(), truncated);
+}
+
+std::size_t minimum_stack_size() noexcept { return PTHREAD_STACK_MIN; }
+
+IoResult<NativeThread> start_thread(std::size_t stack_size, void (*entry)(void*), void* argument) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stack_size, PTHREAD_STACK_MIN));
+    auto record = std::make_unique<StartRecord>(StartRecord{entry, argument});
+    pthread_t handle{};
+    int error = pthread_create(&handle, &attributes, run_start_record, record.get());
+    pthread_attr_destroy(&attributes);
+    if (error != 0) return Err{IoError::from_errno(error)};
+    record.release();  // the thread owns it now
+    return NativeThread{static_cast<std::uintptr_t>(handle)};
+}
+
+void join_thread(NativeThread thread) noexcept { pthread_join(static_cast<pthread_t>(thread.handle), nullptr); }
+
+}  // namespace golden::platform
