@@ -28,8 +28,8 @@ ToolRun run_program(std::string program, std::vector<std::string> args) {
     auto ran = run_captured(Command{std::move(program), std::move(args), {}});
     EXPECT_TRUE(ran.ok());
     if (!ran.ok()) return {};
-    return ToolRun{exit_code_of(ran.value()),
-                   std::string(bytes_text(ran.value().stdout_bytes)) + std::string(bytes_text(ran.value().stderr_bytes))};
+    return ToolRun{exit_code_of(ran.value()), std::string(bytes_text(ran.value().stdout_bytes)) +
+                                                  std::string(bytes_text(ran.value().stderr_bytes))};
 }
 
 const char* const kProject = R"(cmake_minimum_required(VERSION 3.25)
@@ -97,11 +97,11 @@ protected:
     fs::path build() const { return scratch_.path() / "build"; }
 
     ToolRun configure_and_build(bool renamed) {
-        ToolRun configured = run_program(GOLDEN_CMAKE_COMMAND, {"-S", source().string(), "-B", build().string(),
-                                                             "-DCMAKE_CXX_COMPILER=" GOLDEN_CXX_COMPILER,
-                                                             "-Dgolden_runner_DIR=" GOLDEN_BINARY_DIR
-                                                             "/golden_runner_package",
-                                                             std::string("-DFIXTURE_RENAMED=") + (renamed ? "ON" : "OFF")});
+        ToolRun configured =
+            run_program(GOLDEN_CMAKE_COMMAND,
+                        {"-S", source().string(), "-B", build().string(), "-DCMAKE_CXX_COMPILER=" GOLDEN_CXX_COMPILER,
+                         "-Dgolden_runner_DIR=" GOLDEN_BINARY_DIR "/golden_runner_package",
+                         std::string("-DFIXTURE_RENAMED=") + (renamed ? "ON" : "OFF")});
         if (configured.exit_code != 0) return configured;
         return run_program(GOLDEN_CMAKE_COMMAND, {"--build", build().string()});
     }

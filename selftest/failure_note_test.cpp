@@ -61,9 +61,7 @@ TEST(FailureNotes, ANoteOfAnotherThreadIsNotWritten) {
     std::string output = captured_by([] {
         FailureNote mine([] { return std::string("mine\n"); });
         std::string other_output;
-        std::thread other([&] {
-            other_output = captured_by([] { check(false, "other thread failed"); });
-        });
+        std::thread other([&] { other_output = captured_by([] { check(false, "other thread failed"); }); });
         other.join();
         EXPECT_EQ(other_output.find("mine"), std::string::npos) << other_output;
     });

@@ -92,8 +92,8 @@ TEST(OutputColours, TheExplainedDiffIsColouredOnlyWithTheReport) {
     EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
 
     const std::string coloured = explained_failure("always");
-    EXPECT_NE(coloured.find(xterm.cyan + "@@ -0,0 +1 @@" + xterm.reset + "\n" + xterm.green + "+changed" +
-                            xterm.reset + "\n"),
+    EXPECT_NE(coloured.find(xterm.cyan + "@@ -0,0 +1 @@" + xterm.reset + "\n" + xterm.green + "+changed" + xterm.reset +
+                            "\n"),
               std::string::npos)
         << coloured;
 }

@@ -10,7 +10,8 @@ namespace {
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 TEST(RunExplanation, TheCommandIsOneShellLineWithItsEnvironment) {
-    Command command{"/p/target/debug/vesk", {"stop", "--all", "it's here", ""},
+    Command command{"/p/target/debug/vesk",
+                    {"stop", "--all", "it's here", ""},
                     {{"HOME", "/tmp/.tmpAbc"}, {"LIVE", "/p/target/debug/vesk live"}}};
     EXPECT_EQ(shell_command_text(command),
               "HOME=/tmp/.tmpAbc LIVE='/p/target/debug/vesk live' /p/target/debug/vesk stop --all 'it'\\''s here' ''");
@@ -27,11 +28,13 @@ TEST(RunExplanation, StreamExcerpts) {
     };
     const Row rows[] = {
         {"lines are indented", "one\ntwo\n", 100, "    one\n    two\n"},
-        {"a last line without a line feed is marked", "one\ntwo", 100, "    one\n    two\n    [no line feed at the end]\n"},
+        {"a last line without a line feed is marked", "one\ntwo", 100,
+         "    one\n    two\n    [no line feed at the end]\n"},
         {"an empty stream", "", 100, "    empty\n"},
         {"long output is cut with a count of what was left out", "abcdefghij\n", 4,
          "    abcd\n    [... 7 more bytes not shown]\n"},
-        {"the cut never splits a character", "a\xC3\xA9\xC3\xA9", 4, "    a\xC3\xA9\n    [... 2 more bytes not shown]\n"},
+        {"the cut never splits a character", "a\xC3\xA9\xC3\xA9", 4,
+         "    a\xC3\xA9\n    [... 2 more bytes not shown]\n"},
         {"one byte left out", "abcde", 4, "    abcd\n    [... 1 more byte not shown]\n"},
         {"ill-formed bytes become replacement characters", "a\xFF\n", 100, "    a\xEF\xBF\xBD\n"},
     };

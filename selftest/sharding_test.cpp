@@ -117,8 +117,9 @@ TEST(SuiteSharding, AStatusFileThatCannotBeMadeIsAnErrorBeforeAnythingRuns) {
     SuiteRun run = run_suite_executable({}, {{"TEST_SHARD_STATUS_FILE", "/nonexistent-dir/status"}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("error: cannot touch /nonexistent-dir/status, the file named by "
-                                    "TEST_SHARD_STATUS_FILE: NotFound"))
+    EXPECT_TRUE(
+        run.err.starts_with("error: cannot touch /nonexistent-dir/status, the file named by "
+                            "TEST_SHARD_STATUS_FILE: NotFound"))
         << run.err;
 }
 

@@ -21,8 +21,7 @@ std::string numbered_lines(int from, int to) {
 }
 
 const DiffCase diff_cases[] = {
-    {"one word changed in the middle keeps three lines of context",
-     numbered_lines(1, 10),
+    {"one word changed in the middle keeps three lines of context", numbered_lines(1, 10),
      numbered_lines(1, 4) + "line FIVE\n" + numbered_lines(6, 10),
      "@@ -2,7 +2,7 @@\n line 2\n line 3\n line 4\n-line 5\n+line FIVE\n line 6\n line 7\n line 8\n"},
     {"a line added to an empty text", "", "hello\n", "@@ -0,0 +1 @@\n+hello\n"},
@@ -31,20 +30,17 @@ const DiffCase diff_cases[] = {
      "@@ -1,2 +1,2 @@\n a\n-b\n+b\n\\ No newline at end of file\n"},
     {"a carriage return is shown", "a\n", "a\r\n", "@@ -1 +1 @@\n-a\n+a\u240D\n"},
     {"ill-formed bytes are shown as replacement characters", "ok\n", "o\xFFk\n", "@@ -1 +1 @@\n-ok\n+o\uFFFDk\n"},
-    {"changes six kept lines apart share one hunk",
-     numbered_lines(1, 8),
+    {"changes six kept lines apart share one hunk", numbered_lines(1, 8),
      "line ONE\n" + numbered_lines(2, 7) + "line EIGHT\n",
      "@@ -1,8 +1,8 @@\n-line 1\n+line ONE\n line 2\n line 3\n line 4\n line 5\n line 6\n line 7\n"
      "-line 8\n+line EIGHT\n"},
-    {"changes seven kept lines apart get a hunk each",
-     numbered_lines(1, 9),
+    {"changes seven kept lines apart get a hunk each", numbered_lines(1, 9),
      "line ONE\n" + numbered_lines(2, 8) + "line NINE\n",
      "@@ -1,4 +1,4 @@\n-line 1\n+line ONE\n line 2\n line 3\n line 4\n"
      "@@ -6,4 +6,4 @@\n line 6\n line 7\n line 8\n-line 9\n+line NINE\n"},
-    {"an insertion between kept lines",
-     "a\nb\nc\n", "a\nb\nnew\nc\n", "@@ -1,3 +1,4 @@\n a\n b\n+new\n c\n"},
-    {"a moved line is one removal and one addition",
-     "a\nb\nc\nd\n", "b\nc\nd\na\n", "@@ -1,4 +1,4 @@\n-a\n b\n c\n d\n+a\n"},
+    {"an insertion between kept lines", "a\nb\nc\n", "a\nb\nnew\nc\n", "@@ -1,3 +1,4 @@\n a\n b\n+new\n c\n"},
+    {"a moved line is one removal and one addition", "a\nb\nc\nd\n", "b\nc\nd\na\n",
+     "@@ -1,4 +1,4 @@\n-a\n b\n c\n d\n+a\n"},
 };
 
 TEST(UnifiedDiff, ShowsEachDifferenceOfTheTable) {

@@ -22,8 +22,8 @@ std::size_t cut_length(const Bytes& bytes, std::size_t limit) {
 }
 
 std::string stream_section(std::string_view title, const Bytes& bytes, std::size_t limit) {
-    std::string text = "  " + std::string(title) + ", " + std::to_string(bytes.size()) +
-                       (bytes.size() == 1 ? " byte" : " bytes");
+    std::string text =
+        "  " + std::string(title) + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
     if (bytes.empty()) return text + ": empty\n";
     return text + ":\n" + stream_excerpt(bytes, limit);
 }
@@ -52,8 +52,8 @@ std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
     }
     if (shown < bytes.size()) {
         std::size_t left_out = bytes.size() - shown;
-        text += "    [... " + std::to_string(left_out) + (left_out == 1 ? " more byte" : " more bytes") +
-                " not shown]\n";
+        text +=
+            "    [... " + std::to_string(left_out) + (left_out == 1 ? " more byte" : " more bytes") + " not shown]\n";
     } else if (bytes.back() != '\n') {
         text += "    [no line feed at the end]\n";
     }
@@ -61,11 +61,12 @@ std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
 }
 
 std::string explain_tool_run(const Command& command, const CommandOutput& output, std::size_t limit) {
-    return "GOLDEN_EXPLAIN: the tool run of this case\n"
-           "  command: " + shell_command_text(command) + "\n" +
-           "  ended with: " + ending_text(output) + "\n" +
-           stream_section("standard output", output.stdout_bytes, limit) +
-           stream_section("standard error", output.stderr_bytes, limit);
+    std::string text = "GOLDEN_EXPLAIN: the tool run of this case\n";
+    text += "  command: " + shell_command_text(command) + "\n";
+    text += "  ended with: " + ending_text(output) + "\n";
+    text += stream_section("standard output", output.stdout_bytes, limit);
+    text += stream_section("standard error", output.stderr_bytes, limit);
+    return text;
 }
 
 }  // namespace golden::suite

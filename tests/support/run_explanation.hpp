@@ -30,7 +30,6 @@ std::string stream_excerpt(const Bytes& bytes, std::size_t limit = kExcerptLimit
 //     standard output, 0 bytes: empty
 //     standard error, 52 bytes:
 //       No online listeners. Pass --all to include offline.
-std::string explain_tool_run(const Command& command, const CommandOutput& output,
-                             std::size_t limit = kExcerptLimit);
+std::string explain_tool_run(const Command& command, const CommandOutput& output, std::size_t limit = kExcerptLimit);
 
 }  // namespace golden::suite

@@ -43,8 +43,8 @@ using Lines = std::vector<std::string_view>;
 
 // The shortest edit script of a[a_begin, a_end) into b[b_begin, b_end), in
 // order; nothing when it would take more than kMaxEdits edits.
-std::optional<std::vector<Step>> shortest_edit(const Lines& a, std::size_t a_begin, std::size_t a_end,
-                                               const Lines& b, std::size_t b_begin, std::size_t b_end) {
+std::optional<std::vector<Step>> shortest_edit(const Lines& a, std::size_t a_begin, std::size_t a_end, const Lines& b,
+                                               std::size_t b_begin, std::size_t b_end) {
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a_end - a_begin);
     const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(b_end - b_begin);
     const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
@@ -211,9 +211,12 @@ std::string unified_diff(std::string_view old_text, std::string_view new_text, s
                            range_text(steps[begin].new_line, new_count) + " @@");
         for (std::size_t s = begin; s < end; ++s) {
             const Step& step = steps[s];
-            if (step.edit == Edit::Keep) writer.line(' ', a[step.old_line]);
-            else if (step.edit == Edit::Remove) writer.line('-', a[step.old_line]);
-            else writer.line('+', b[step.new_line]);
+            if (step.edit == Edit::Keep)
+                writer.line(' ', a[step.old_line]);
+            else if (step.edit == Edit::Remove)
+                writer.line('-', a[step.old_line]);
+            else
+                writer.line('+', b[step.new_line]);
         }
         i = end;
     }
