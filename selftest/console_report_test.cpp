@@ -114,7 +114,6 @@ struct RunScript {
     std::vector<CompletedCase> results;
     std::optional<std::uint64_t> seed;
     std::size_t filtered_out = 0;
-    bool show_output = false;
     std::optional<std::size_t> announced;  // defaults to the number of results
 };
 
@@ -127,11 +126,10 @@ RunResult drive(ReportFormatter& formatter, const RunScript& script) {
     RunResult run;
     run.summary.total = script.announced.value_or(script.results.size());
     run.summary.filtered_out = script.filtered_out;
-    run.summary.show_output = script.show_output;
     EXPECT_FALSE(formatter.report_run_start(run.summary.total, script.seed));
     for (const auto& completed : script.results) {
         EXPECT_FALSE(formatter.report_case_start(completed.desc));
-        EXPECT_FALSE(formatter.report_case_result(completed, run.summary));
+        EXPECT_FALSE(formatter.report_case_result(completed));
         tally(run.summary, completed);
     }
     run.summary.exec_time = milliseconds(1070);
@@ -171,7 +169,7 @@ struct Marked {
 
 TEST(PrettyReport, ParallelRunOfNinePassingCases) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {nine_passing()});
     std::string expected = "\nrunning 9 tests\n";
     for (const char* name : kNine) expected += "test " + std::string(name) + " ... ok\n";
@@ -182,7 +180,7 @@ TEST(PrettyReport, ParallelRunOfNinePassingCases) {
 
 TEST(PrettyReport, HeaderAndSummaryOfSmallRuns) {
     Plain one;
-    PrettyReport one_report(one.sink(), 0, std::nullopt, false, true);
+    PrettyReport one_report(one.sink(), {.parallel = true});
     RunScript one_script({finished(named("golden_setup"), Outcome::ok())});
     one_script.seed = 42;
     one_script.filtered_out = 8;
@@ -192,7 +190,7 @@ TEST(PrettyReport, HeaderAndSummaryOfSmallRuns) {
               "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; finished in 1.07s\n\n");
 
     Plain none;
-    PrettyReport none_report(none.sink(), 0, std::nullopt, false, true);
+    PrettyReport none_report(none.sink(), {.parallel = true});
     RunScript none_script;
     none_script.filtered_out = 9;
     auto run = drive(none_report, none_script);
@@ -204,22 +202,22 @@ TEST(PrettyReport, HeaderAndSummaryOfSmallRuns) {
 
 TEST(PrettyReport, SerialRunWritesTheLabelWhenTheCaseStarts) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, false);
+    PrettyReport report(out.sink(), ReportSettings{});
     auto desc = named("golden_setup");
     ASSERT_FALSE(report.report_case_start(desc));
     EXPECT_EQ(out.output->bytes(), "test golden_setup ... ");
-    ASSERT_FALSE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}));
+    ASSERT_FALSE(report.report_case_result(finished(desc, Outcome::ok())));
     EXPECT_EQ(out.output->bytes(), "test golden_setup ... ok\n");
 }
 
 TEST(PrettyReport, ParallelRunWritesTheLabelWithTheResult) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto desc = named("golden_setup");
     ASSERT_FALSE(report.report_case_start(desc));
     EXPECT_EQ(out.output->bytes(), "");
     ASSERT_FALSE(report.report_case_timeout(desc));
-    ASSERT_FALSE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}));
+    ASSERT_FALSE(report.report_case_result(finished(desc, Outcome::ok())));
     EXPECT_EQ(out.output->bytes(),
               "test golden_setup has been running for over 60 seconds\ntest golden_setup ... ok\n");
 }
@@ -252,19 +250,19 @@ TEST(PrettyReport, ResultWordsByOutcome) {
     };
     for (const auto& row : rows) {
         Plain plain;
-        PrettyReport plain_report(plain.sink(), 10, std::nullopt, false, true);
-        ASSERT_FALSE(plain_report.report_case_result(row.completed, RunSummary{}));
+        PrettyReport plain_report(plain.sink(), {.name_width = 10, .parallel = true});
+        ASSERT_FALSE(plain_report.report_case_result(row.completed));
         EXPECT_EQ(plain.output->bytes(), row.plain);
 
         Marked marked;
-        PrettyReport colored_report(marked.sink(), 10, std::nullopt, true, true);
-        ASSERT_FALSE(colored_report.report_case_result(row.completed, RunSummary{}));
+        PrettyReport colored_report(marked.sink(), {.name_width = 10, .colors_on = true, .parallel = true});
+        ASSERT_FALSE(colored_report.report_case_result(row.completed));
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
         // A terminal with colours off writes plainly.
         Marked off;
-        PrettyReport off_report(off.sink(), 10, std::nullopt, false, true);
-        ASSERT_FALSE(off_report.report_case_result(row.completed, RunSummary{}));
+        PrettyReport off_report(off.sink(), {.name_width = 10, .parallel = true});
+        ASSERT_FALSE(off_report.report_case_result(row.completed));
         EXPECT_EQ(off.output->bytes(), row.plain);
     }
 }
@@ -288,32 +286,32 @@ TEST(PrettyReport, ReportedTimesAreColouredAgainstTheLimitsOfTheCaseKind) {
     for (const auto& row : rows) {
         auto completed = finished(named("a", row.kind), Outcome::ok(), "", row.time);
         Marked marked;
-        PrettyReport colored(marked.sink(), 0, TimeLimits{}, true, true);
-        ASSERT_FALSE(colored.report_case_result(completed, RunSummary{}));
+        PrettyReport colored(marked.sink(), {.time_limits = TimeLimits{}, .colors_on = true, .parallel = true});
+        ASSERT_FALSE(colored.report_case_result(completed));
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
         Marked off;
-        PrettyReport plain(off.sink(), 0, TimeLimits{}, false, true);
-        ASSERT_FALSE(plain.report_case_result(completed, RunSummary{}));
+        PrettyReport plain(off.sink(), {.time_limits = TimeLimits{}, .parallel = true});
+        ASSERT_FALSE(plain.report_case_result(completed));
         EXPECT_EQ(off.output->bytes(), "test a ... ok <" + case_time_text(row.time) + ">\n");
     }
 }
 
 TEST(PrettyReport, TimesAreShownOnlyWithLimitsAndAMeasuredTime) {
     Plain with_limits;
-    PrettyReport report(with_limits.sink(), 0, TimeLimits{}, false, true);
-    ASSERT_FALSE(report.report_case_result(finished(named("a"), Outcome::ignored()), RunSummary{}));
+    PrettyReport report(with_limits.sink(), {.time_limits = TimeLimits{}, .parallel = true});
+    ASSERT_FALSE(report.report_case_result(finished(named("a"), Outcome::ignored())));
     EXPECT_EQ(with_limits.output->bytes(), "test a ... ignored\n");
 
     Plain without;
-    PrettyReport untimed(without.sink(), 0, std::nullopt, false, true);
-    ASSERT_FALSE(untimed.report_case_result(finished(named("a"), Outcome::ok(), "", milliseconds(153)), RunSummary{}));
+    PrettyReport untimed(without.sink(), {.parallel = true});
+    ASSERT_FALSE(untimed.report_case_result(finished(named("a"), Outcome::ok(), "", milliseconds(153))));
     EXPECT_EQ(without.output->bytes(), "test a ... ok\n");
 }
 
 TEST(PrettyReport, OneFailureWithCapturedOutput) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto results = nine_passing();
     results.erase(results.begin());
     results.push_back(finished(named("golden_setup"), Outcome::failed(), "report text\n"));
@@ -331,7 +329,7 @@ TEST(PrettyReport, OneFailureWithCapturedOutput) {
 
 TEST(PrettyReport, FailureWithNothingCaptured) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {{finished(named("golden_setup"), Outcome::failed())}});
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n"
@@ -342,7 +340,7 @@ TEST(PrettyReport, FailureWithNothingCaptured) {
 
 TEST(PrettyReport, SeveralFailuresKeepArrivalOrderForBlocksAndSortNames) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     drive(report, {{finished(named("golden_z"), Outcome::failed(), "z\n"),
                     finished(named("golden_m"), Outcome::failed_with("note"), "m\nnote\n"),
                     finished(named("golden_a"), Outcome::failed(), "a\xFF\n")}});
@@ -358,10 +356,9 @@ TEST(PrettyReport, SeveralFailuresKeepArrivalOrderForBlocksAndSortNames) {
 
 TEST(PrettyReport, ShowOutputPutsSuccessesFirst) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true, .show_output = true});
     RunScript script({finished(named("golden_b"), Outcome::ok()), finished(named("golden_a"), Outcome::ok(), "said\n"),
                       finished(named("golden_c"), Outcome::failed())});
-    script.show_output = true;
     drive(report, script);
     const std::string end =
         "\nsuccesses:\n\n---- golden_a stdout ----\nsaid\n\n"
@@ -373,9 +370,8 @@ TEST(PrettyReport, ShowOutputPutsSuccessesFirst) {
 
 TEST(PrettyReport, ShowOutputWithNoSuccessesStillWritesTheSection) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true, .show_output = true});
     RunScript script({finished(named("golden_x"), Outcome::ignored())});
-    script.show_output = true;
     drive(report, script);
     EXPECT_NE(out.output->bytes().find("ignored\n\nsuccesses:\n\nsuccesses:\n\ntest result: ok."), std::string::npos)
         << out.output->bytes();
@@ -383,7 +379,7 @@ TEST(PrettyReport, ShowOutputWithNoSuccessesStillWritesTheSection) {
 
 TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {{finished(named("golden_slow"), Outcome::time_limit_failed(), "slow\n"),
                                finished(named("golden_bad"), Outcome::failed())}});
     const std::string end =
@@ -395,7 +391,7 @@ TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
     EXPECT_FALSE(run.succeeded);
 
     Plain only;
-    PrettyReport only_report(only.sink(), 0, std::nullopt, false, true);
+    PrettyReport only_report(only.sink(), {.parallel = true});
     drive(only_report, {{finished(named("golden_slow"), Outcome::time_limit_failed())}});
     EXPECT_EQ(only.output->bytes().find("\nfailures:\n"), std::string::npos) << only.output->bytes();
     EXPECT_NE(only.output->bytes().find("\nfailures (time limit exceeded):\n    golden_slow\n"), std::string::npos);
@@ -403,19 +399,19 @@ TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
 
 TEST(PrettyReport, SummaryWordIsColoured) {
     Marked ok;
-    PrettyReport ok_report(ok.sink(), 0, std::nullopt, true, true);
+    PrettyReport ok_report(ok.sink(), {.colors_on = true, .parallel = true});
     drive(ok_report, {});
     EXPECT_NE(ok.output->bytes().find("\ntest result: <2>ok</>. 0 passed"), std::string::npos);
 
     Marked failed;
-    PrettyReport failed_report(failed.sink(), 0, std::nullopt, true, true);
+    PrettyReport failed_report(failed.sink(), {.colors_on = true, .parallel = true});
     drive(failed_report, {{finished(named("a"), Outcome::failed())}});
     EXPECT_NE(failed.output->bytes().find("\ntest result: <1>FAILED</>. 0 passed"), std::string::npos);
 }
 
 TEST(PrettyReport, ListingLinesAndCountLine) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, false);
+    PrettyReport report(out.sink(), ReportSettings{});
     ASSERT_FALSE(report.begin_listing());
     ASSERT_FALSE(report.report_listed_case(named("golden_deliver").descriptor, "test"));
     ASSERT_FALSE(report.report_listed_case(named("golden_setup").descriptor, "test"));
@@ -423,7 +419,7 @@ TEST(PrettyReport, ListingLinesAndCountLine) {
     EXPECT_EQ(out.output->bytes(), "golden_deliver: test\ngolden_setup: test\n\n2 tests, 0 benchmarks\n");
 
     Plain empty;
-    PrettyReport empty_report(empty.sink(), 0, std::nullopt, false, false);
+    PrettyReport empty_report(empty.sink(), ReportSettings{});
     ASSERT_FALSE(empty_report.begin_listing());
     ASSERT_FALSE(empty_report.end_listing({}));
     EXPECT_EQ(empty.output->bytes(), "0 tests, 0 benchmarks\n");
@@ -433,7 +429,7 @@ TEST(PrettyReport, ListingLinesAndCountLine) {
 
 TEST(TerseReport, NinePassingCasesEndTheDotsLineWithTheSummary) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {nine_passing()});
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 9 tests\n.........\n"
@@ -443,7 +439,7 @@ TEST(TerseReport, NinePassingCasesEndTheDotsLineWithTheSummary) {
 
 TEST(TerseReport, HundredCasesBreakAfterEightySevenCharacters) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     drive(report, {passing(100)});
     const std::string expected = "\nrunning 100 tests\n" + std::string(87, '.') + " 87/100\n" + std::string(13, '.') +
                                  "\ntest result: ok. 100 passed;";
@@ -452,7 +448,7 @@ TEST(TerseReport, HundredCasesBreakAfterEightySevenCharacters) {
 
 TEST(TerseReport, LongRunsRestartTheCountOnEachLine) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto results = passing(200);
     results[100].outcome = Outcome::ignored();
     drive(report, {results});
@@ -465,7 +461,7 @@ TEST(TerseReport, LongRunsRestartTheCountOnEachLine) {
 
 TEST(TerseReport, FailureAfterThreePassesClosesTheLineFirst) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto results = passing(3);
     results.push_back(finished(named("golden_setup"), Outcome::failed()));
     results.push_back(finished(named("after"), Outcome::ok()));
@@ -480,29 +476,29 @@ TEST(TerseReport, FailureAfterThreePassesClosesTheLineFirst) {
 
 TEST(TerseReport, FailureAsTheFirstResultHasNoProgressText) {
     Marked out;
-    TerseReport report(out.sink(), 0, true, true);
+    TerseReport report(out.sink(), {.colors_on = true, .parallel = true});
     ASSERT_FALSE(report.report_run_start(2, std::nullopt));
-    ASSERT_FALSE(report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x")), RunSummary{}));
-    ASSERT_FALSE(report.report_case_result(finished(named("b"), Outcome::ok()), RunSummary{}));
-    ASSERT_FALSE(report.report_case_result(finished(named("c"), Outcome::time_limit_failed()), RunSummary{}));
+    ASSERT_FALSE(report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x"))));
+    ASSERT_FALSE(report.report_case_result(finished(named("b"), Outcome::ok())));
+    ASSERT_FALSE(report.report_case_result(finished(named("c"), Outcome::time_limit_failed())));
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 2 tests\ngolden_setup --- <1>FAILED</>\n<2>.</> 2/2\nc --- <1>FAILED</>\n");
 }
 
 TEST(TerseReport, TimeoutLineLandsInTheMiddleOfTheDots) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     ASSERT_FALSE(report.report_run_start(88, std::nullopt));
-    for (int i = 0; i < 86; ++i) ASSERT_FALSE(report.report_case_result(passing(1)[0], RunSummary{}));
+    for (int i = 0; i < 86; ++i) ASSERT_FALSE(report.report_case_result(passing(1)[0]));
     ASSERT_FALSE(report.report_case_timeout(named("golden_slow")));
-    ASSERT_FALSE(report.report_case_result(passing(1)[0], RunSummary{}));
+    ASSERT_FALSE(report.report_case_result(passing(1)[0]));
     EXPECT_EQ(out.output->bytes(), "\nrunning 88 tests\n" + std::string(86, '.') +
                                        "test golden_slow has been running for over 60 seconds\n. 87/88\n");
 }
 
 TEST(TerseReport, OnlyTimeLimitFailuresLeaveAnEmptyFailuresSection) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {{finished(named("a"), Outcome::ok()),
                                finished(named("golden_slow"), Outcome::time_limit_failed(), "slow\n")}});
     EXPECT_EQ(out.output->bytes(),
@@ -514,10 +510,9 @@ TEST(TerseReport, OnlyTimeLimitFailuresLeaveAnEmptyFailuresSection) {
 
 TEST(TerseReport, FailuresSectionAndShowOutput) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true, .show_output = true});
     RunScript script({finished(named("golden_ok"), Outcome::ok(), "fine\n"),
                       finished(named("golden_bad"), Outcome::failed(), "bad\n")});
-    script.show_output = true;
     drive(report, script);
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 2 tests\n. 1/2\ngolden_bad --- FAILED\n"
@@ -544,7 +539,7 @@ TEST(TerseReport, SingleIgnoredCaseNamesItsReasonAfterTheSummary) {
     };
     for (const auto& row : rows) {
         Plain out;
-        TerseReport report(out.sink(), 0, false, true);
+        TerseReport report(out.sink(), {.parallel = true});
         RunScript script(row.results);
         script.announced = row.announced;
         drive(report, script);
@@ -565,26 +560,26 @@ TEST(TerseReport, BenchmarksWriteALineAndLeaveTheCountersAlone) {
     desc.padding = PaddingMark::PadRight;
 
     Plain serial;
-    TerseReport serial_report(serial.sink(), 9, false, false);
+    TerseReport serial_report(serial.sink(), {.name_width = 9});
     ASSERT_FALSE(serial_report.report_run_start(3, std::nullopt));
     ASSERT_FALSE(serial_report.report_case_start(named("plain_case")));
-    ASSERT_FALSE(serial_report.report_case_result(finished(named("plain_case"), Outcome::ok()), RunSummary{}));
+    ASSERT_FALSE(serial_report.report_case_result(finished(named("plain_case"), Outcome::ok())));
     ASSERT_FALSE(serial_report.report_case_start(desc));
-    ASSERT_FALSE(serial_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}));
-    ASSERT_FALSE(serial_report.report_case_result(finished(named("x"), Outcome::failed()), RunSummary{}));
+    ASSERT_FALSE(serial_report.report_case_result(finished(desc, Outcome::measured(bench))));
+    ASSERT_FALSE(serial_report.report_case_result(finished(named("x"), Outcome::failed())));
     EXPECT_EQ(serial.output->bytes(),
               "\nrunning 3 tests\n.test bench_x   ... bench:          12.30 ns/iter (+/- 0.00)\n 1/3\nx --- FAILED\n");
 
     Marked parallel;
-    TerseReport parallel_report(parallel.sink(), 9, true, true);
+    TerseReport parallel_report(parallel.sink(), {.name_width = 9, .colors_on = true, .parallel = true});
     ASSERT_FALSE(parallel_report.report_case_start(desc));
-    ASSERT_FALSE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}));
+    ASSERT_FALSE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench))));
     EXPECT_EQ(parallel.output->bytes(), "test bench_x   ... <6>bench</>:          12.30 ns/iter (+/- 0.00)\n");
 }
 
 TEST(TerseReport, ListingWritesOnlyCaseLines) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, false);
+    TerseReport report(out.sink(), ReportSettings{});
     ASSERT_FALSE(report.begin_listing());
     ASSERT_FALSE(report.report_listed_case(named("golden_setup").descriptor, "test"));
     ASSERT_FALSE(report.end_listing({1, 0, 0}));
@@ -603,9 +598,10 @@ TEST(ConsoleReports, EveryPieceIsFlushedAsSoonAsItIsWritten) {
         auto output = std::make_shared<TracingOutput>();
         std::unique_ptr<ReportFormatter> report;
         if (terse) {
-            report = std::make_unique<TerseReport>(ReportSink::plain(output), 0, false, false);
+            report = std::make_unique<TerseReport>(ReportSink::plain(output), ReportSettings{});
         } else {
-            report = std::make_unique<PrettyReport>(ReportSink::plain(output), 0, TimeLimits{}, false, false);
+            report = std::make_unique<PrettyReport>(ReportSink::plain(output),
+                                                    ReportSettings{.time_limits = TimeLimits{}});
         }
         drive(*report, {results});
         ASSERT_FALSE(output->trace.empty());
@@ -631,8 +627,8 @@ TEST(ConsoleReports, WriteWordUsesTheTerminalDescription) {
     const std::string sgr0 = *xterm->string("sgr0");
     auto output = std::make_shared<MemoryOutput>();
     ReportSink sink = ReportSink::with_terminal(std::make_unique<EscapeTerminal>(output, *xterm));
-    PrettyReport report(std::move(sink), 0, std::nullopt, true, true);
-    ASSERT_FALSE(report.report_case_result(finished(named("golden_setup"), Outcome::ok()), RunSummary{}));
+    PrettyReport report(std::move(sink), {.colors_on = true, .parallel = true});
+    ASSERT_FALSE(report.report_case_result(finished(named("golden_setup"), Outcome::ok())));
     EXPECT_EQ(output->bytes(), "test golden_setup ... \x1b[32mok" + sgr0 + "\n");
 }
 
@@ -641,8 +637,8 @@ TEST(ConsoleReports, OutputErrorsComeBackFromEveryOperation) {
         for (bool terse : {false, true}) {
             auto make = [&]() -> std::unique_ptr<ReportFormatter> {
                 auto sink = ReportSink::plain(std::make_shared<FailingOutput>(good));
-                if (terse) return std::make_unique<TerseReport>(std::move(sink), 0, false, true);
-                return std::make_unique<PrettyReport>(std::move(sink), 0, std::nullopt, false, true);
+                if (terse) return std::make_unique<TerseReport>(std::move(sink), ReportSettings{.parallel = true});
+                return std::make_unique<PrettyReport>(std::move(sink), ReportSettings{.parallel = true});
             };
             RunSummary summary;
             summary.failed = 1;
@@ -650,14 +646,14 @@ TEST(ConsoleReports, OutputErrorsComeBackFromEveryOperation) {
             auto end = make()->report_run_end(summary);
             ASSERT_FALSE(end) << good << terse;
             EXPECT_EQ(end.error().kind, IoErrorKind::BrokenPipe);
-            auto result = make()->report_case_result(finished(named("a"), Outcome::failed()), summary);
+            auto result = make()->report_case_result(finished(named("a"), Outcome::failed()));
             if (good < 2) {
                 ASSERT_TRUE(result) << good << terse;
                 EXPECT_EQ(result->kind, IoErrorKind::BrokenPipe);
             }
         }
     }
-    auto header = PrettyReport(ReportSink::plain(std::make_shared<FailingOutput>(0)), 0, std::nullopt, false, true)
+    auto header = PrettyReport(ReportSink::plain(std::make_shared<FailingOutput>(0)), {.parallel = true})
                       .report_run_start(1, std::nullopt);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->kind, IoErrorKind::BrokenPipe);

@@ -32,9 +32,7 @@ class RunDriver {
 public:
     RunDriver(const RunOptions& options, ReportFormatter& formatter, const ResultLogger& log,
               const RunSettings& settings)
-        : options_(options), formatter_(formatter), log_(log), settings_(settings) {
-        summary_.show_output = options.show_output;
-    }
+        : options_(options), formatter_(formatter), log_(log), settings_(settings) {}
 
     Result<bool, RunError> run(std::span<const CaseDescriptor> table) {
         // Ordinary stream output of cases must go through the capture routing.
@@ -88,7 +86,7 @@ private:
         if (log_) {
             if (auto error = log_(e.completed)) return error;
         }
-        if (auto error = formatter_.report_case_result(e.completed, summary_)) return error;
+        if (auto error = formatter_.report_case_result(e.completed)) return error;
         record_result(summary_, e.completed);
         return {};
     }
