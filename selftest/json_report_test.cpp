@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "runner/base/json_escape.hpp"
 #include "runner/report/json_text.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/external_checks.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runner/base/json_escape.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "runner/report/json_text.hpp"
 
