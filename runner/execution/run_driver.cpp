@@ -15,6 +15,7 @@
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/run_summary.hpp"
 #include "runner/selection/selection.hpp"
+#include "runner/selection/shuffle.hpp"
 #include "runner/capture/thread_identity.hpp"
 
 namespace golden {
