@@ -10,9 +10,9 @@
 
 namespace golden {
 
-std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, std::size_t name_width,
-                                                       bool parallel) {
-    ReportSink sink = open_report_sink();
+std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, const Environment& environment,
+                                                       std::size_t name_width, bool parallel) {
+    ReportSink sink = open_report_sink(environment);
     ReportSettings settings;
     settings.name_width = name_width;
     settings.time_limits = options.time_limits;
@@ -29,8 +29,8 @@ std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options
 }
 
 // A listing reports no results, so it needs none of the run's settings.
-std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options) {
-    ReportSink sink = open_report_sink();
+std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, const Environment& environment) {
+    ReportSink sink = open_report_sink(environment);
     switch (options.format) {
         case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), ReportSettings{});
         case ReportFormat::Terse: return std::make_unique<TerseReport>(std::move(sink), ReportSettings{});
