@@ -3,6 +3,7 @@
 // the summary line, colours, listings, flushing and output errors.
 #include <gtest/gtest.h>
 
+#include "runner/execution/run_summary.hpp"
 #include "runner/report/console_text.hpp"
 #include "runner/report/console_write.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
@@ -81,33 +82,8 @@ CompletedCase finished(MarkedDescriptor desc, Outcome outcome, std::string outpu
     return completed;
 }
 
-// The tally the run driver keeps, reduced to what the console reports read.
-void tally(RunSummary& summary, const CompletedCase& completed) {
-    CapturedEntry entry{completed.desc, completed.output};
-    switch (completed.outcome.kind) {
-        case OutcomeKind::Ok:
-            ++summary.passed;
-            summary.successes.push_back(entry);
-            break;
-        case OutcomeKind::Failed:
-        case OutcomeKind::FailedWithMessage:
-            ++summary.failed;
-            summary.failures.push_back(entry);
-            break;
-        case OutcomeKind::TimeLimitFailed:
-            ++summary.failed;
-            summary.time_failures.push_back(entry);
-            break;
-        case OutcomeKind::Ignored:
-            ++summary.ignored;
-            summary.ignores.push_back(entry);
-            break;
-        case OutcomeKind::Bench: ++summary.measured; break;
-    }
-}
-
 // Feeds a whole run to a formatter: start, each case (with its start event),
-// end. Stops at the first error.
+// end, keeping the summary with the run driver's own record_result.
 struct RunScript {
     RunScript(std::vector<CompletedCase> results = {}) : results(std::move(results)) {}
 
@@ -130,7 +106,7 @@ RunResult drive(ReportFormatter& formatter, const RunScript& script) {
     for (const auto& completed : script.results) {
         EXPECT_FALSE(formatter.report_case_start(completed.desc));
         EXPECT_FALSE(formatter.report_case_result(completed));
-        tally(run.summary, completed);
+        record_result(run.summary, completed);
     }
     run.summary.exec_time = milliseconds(1070);
     auto end = formatter.report_run_end(run.summary);
@@ -342,12 +318,12 @@ TEST(PrettyReport, SeveralFailuresKeepArrivalOrderForBlocksAndSortNames) {
     Plain out;
     PrettyReport report(out.sink(), {.parallel = true});
     drive(report, {{finished(named("golden_z"), Outcome::failed(), "z\n"),
-                    finished(named("golden_m"), Outcome::failed_with("note"), "m\nnote\n"),
+                    finished(named("golden_m"), Outcome::failed_with("did not panic"), "m\n"),
                     finished(named("golden_a"), Outcome::failed(), "a\xFF\n")}});
     const std::string sections =
         "\nfailures:\n\n"
         "---- golden_z stdout ----\nz\n\n"
-        "---- golden_m stdout ----\nm\nnote\n\n"
+        "---- golden_m stdout ----\nm\nnote: did not panic\n"
         "---- golden_a stdout ----\na\xEF\xBF\xBD\n\n"
         "\nfailures:\n    golden_a\n    golden_m\n    golden_z\n"
         "\ntest result: FAILED.";
