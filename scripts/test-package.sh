@@ -24,7 +24,7 @@ enable_testing()
 golden_discover_cases(TARGET consumer_suite LABELS consumer TIMEOUT 60)
 CMAKE
 cat >"$work/consumer/cases.cpp" <<'CPP'
-// A suite of another project: two cases and their table; main is the runner's.
+// A suite of another project: two cases, registered by their markers; main is the runner's.
 #include <span>
 #include <string>
 #include <vector>
@@ -38,13 +38,8 @@ GOLDEN_CASE(adds_up) { golden::check_eq(2 + 2, 4, "arithmetic"); }
 GOLDEN_CASE(keeps_text) { golden::check(std::string("golden").size() == 6, "the word has six letters"); }
 
 std::span<const golden::CaseDescriptor> golden::suite_cases() {
-    static const std::vector<golden::CaseDescriptor> cases = [] {
-        std::vector<golden::CaseDescriptor> table;
-        for (const golden::CaseSite& site : {adds_up_site, keeps_text_site}) {
-            table.push_back(golden::describe_case(site, "cases.cpp", golden::CaseKind::Unit));
-        }
-        return table;
-    }();
+    static const std::vector<golden::CaseDescriptor> cases =
+        golden::marked_registry(golden::sites_marked_in_this_file(), "cases.cpp", golden::CaseKind::Unit);
     return cases;
 }
 CPP

@@ -58,19 +58,14 @@ GOLDEN_CASE(fails) { golden::check(false, "this case fails"); }
 GOLDEN_CASE(ignored_case) {}
 #ifdef FIXTURE_RENAMED
 GOLDEN_CASE(renamed_after) {}
-#define RENAMED_SITE renamed_after_site
 #else
 GOLDEN_CASE(renamed_before) {}
-#define RENAMED_SITE renamed_before_site
 #endif
 
 std::span<const golden::CaseDescriptor> golden::suite_cases() {
     static const std::vector<golden::CaseDescriptor> cases = [] {
-        std::vector<golden::CaseDescriptor> table;
-        for (const golden::CaseSite& site : {fails_site, ignored_case_site, passes_site, RENAMED_SITE}) {
-            table.push_back(golden::describe_case(site, "fixture.cpp", golden::CaseKind::Unit));
-        }
-        table[1].ignore = true;
+        auto table = golden::marked_registry(golden::sites_marked_in_this_file(), "fixture.cpp", golden::CaseKind::Unit);
+        for (golden::CaseDescriptor& desc : table) desc.ignore = desc.name == "ignored_case";
         return table;
     }();
     return cases;

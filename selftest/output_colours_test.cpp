@@ -41,7 +41,8 @@ TEST(OutputColours, ATerminalThatCannotResetGivesNone) {
 
 TEST(OutputColours, FollowTheReportsColourDecision) {
     if (!read_term_description("xterm")) GTEST_SKIP() << "the terminal database has no xterm entry here";
-    suite::testing::ScopedEnvironmentVariable term("TERM", "xterm");
+    Environment xterm;
+    xterm.set("TERM", "xterm");
     struct Row {
         ReportFormat format;
         ColorMode color;
@@ -57,13 +58,12 @@ TEST(OutputColours, FollowTheReportsColourDecision) {
         RunOptions options;
         options.format = row.format;
         options.color = row.color;
-        EXPECT_EQ(report_output_colours(options).on(), row.on)
+        EXPECT_EQ(report_output_colours(options, xterm).on(), row.on)
             << static_cast<int>(row.format) << " " << static_cast<int>(row.color);
     }
-    suite::testing::ScopedEnvironmentVariable no_term("TERM", std::nullopt);
     RunOptions always;
     always.color = ColorMode::Always;
-    EXPECT_FALSE(report_output_colours(always).on());
+    EXPECT_FALSE(report_output_colours(always, Environment{}).on()) << "no TERM";
 }
 
 // golden_list_empty of the suite executable against a tool whose standard

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "runner/base/environment.hpp"
 #include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/terminal/open_report_sink.hpp"
@@ -41,11 +40,10 @@ OutputColours escape_output_colours(const TermDescription& description) {
     return colours;
 }
 
-OutputColours report_output_colours(const RunOptions& options) {
+OutputColours report_output_colours(const RunOptions& options, const Environment& environment) {
     if (options.format != ReportFormat::Pretty && options.format != ReportFormat::Terse) return {};
     if (!choose_colors(options)) return {};
-    TerminalEnvironment environment{read_environment_variable("TERM"), read_environment_variable("MSYSCON")};
-    auto description = find_term_description(environment);
+    auto description = find_term_description(TerminalEnvironment{environment.get("TERM"), environment.get("MSYSCON")});
     if (!description) return {};
     return escape_output_colours(*description);
 }
