@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "runner/selection/selection.hpp"
+#include "runner/selection/shuffle.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
@@ -104,6 +106,31 @@ TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFil
     }
     for (const std::string& name : listed) EXPECT_EQ(runs[name], 1) << name;
     EXPECT_EQ(runs.size(), listed.size());
+}
+
+TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
+    // Sharding comes first, so the order is the seed's order over the shard's
+    // own names, and the same seed gives the same order again.
+    std::vector<std::string> args{"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1"};
+    std::vector<suite::EnvironmentEntry> env{
+        {"TEST_UNSTABLE_OK", "1"}, {"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}};
+    auto started_order = [](const std::string& out) {
+        std::vector<std::string> names;
+        for (const std::string& line : lines_of(out)) {
+            if (line.starts_with("test ") && line.ends_with(" ... ok"))
+                names.push_back(line.substr(5, line.size() - 12));
+        }
+        return names;
+    };
+    RunOptions options;
+    Admission shard = admit_cases(options, 9, shard_cases(Sharding{3, 1}, golden_table()));
+    shuffle_cases(42, shard.cases);
+    std::vector<std::string> expected;
+    for (const SelectedCase& selected : shard.cases) expected.push_back(selected.desc.name());
+    ASSERT_EQ(expected.size(), 3u);
+
+    EXPECT_EQ(started_order(run_suite_executable(args, env).out), expected);
+    EXPECT_EQ(started_order(run_suite_executable(args, env).out), expected);
 }
 
 TEST(SuiteSharding, ABadVariableIsAnErrorNamingItWithStatus101AndNothingRuns) {
