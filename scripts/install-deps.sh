@@ -7,6 +7,7 @@ packages=(
   g++               # the compiler (C++20)
   cmake             # the build
   make
+  ninja-build       # the build from a path holding "#" (scripts/check-quoted-path-build.sh)
   libgtest-dev      # the project's own tests
   libbenchmark-dev  # the runner overhead benchmark
   libncurses-dev    # terminfo through libtinfo, for coloured reports

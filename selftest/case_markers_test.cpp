@@ -1,6 +1,7 @@
 // The case markers: a marked case's descriptor points at its name in the
 // source, and its function runs the body.
 #include "runner/cases/case_markers.hpp"
+#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 

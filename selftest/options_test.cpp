@@ -2,6 +2,7 @@
 // environment variables, and the exact error texts, as one table of command
 // lines against their answers; plus the help text against its expected file.
 #include "runner/cli/options.hpp"
+#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 

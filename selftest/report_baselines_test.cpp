@@ -5,6 +5,7 @@
 // difference the actual text is written next to the baseline as
 // <scenario>.unapproved.txt; GOLDEN_APPROVE=1 rewrites the baselines.
 #include <gtest/gtest.h>
+#include "golden_build_paths.hpp"
 
 #include <filesystem>
 #include <fstream>

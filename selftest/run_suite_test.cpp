@@ -2,6 +2,7 @@
 // error reports of the runner's own failures, a closed standard output, and
 // the log file.
 #include <fcntl.h>
+#include "golden_build_paths.hpp"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,6 +2,7 @@
 // exact failures a misbehaving tool causes, run with fake tools through
 // VESK_BINARY the way the runner runs them.
 #include <gtest/gtest.h>
+#include "golden_build_paths.hpp"
 
 #include <fstream>
 #include <set>

@@ -1,6 +1,7 @@
 // Golden files: the exit-code parser over a table, and the exact messages of
 // unreadable or malformed files.
 #include "tests/support/golden_files.hpp"
+#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Which tool runs and with what: VESK_BINARY, the sandbox environment, and the
 // pipeline script that always names the default tool.
 #include "tests/support/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // markers and exit statuses, and its refusal of ids that would leave the data
 // root.
 #include <gtest/gtest.h>
+#include "golden_build_paths.hpp"
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"

@@ -1,5 +1,6 @@
 // Choosing the tool executable and building the commands that run it.
 #include "tests/support/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
 
 #include <algorithm>
 
