@@ -31,7 +31,7 @@ public:
     IoStatus report_run_start(std::size_t, std::optional<std::uint64_t>) override { return {}; }
     IoStatus report_case_start(const MarkedDescriptor&) override { return {}; }
     IoStatus report_case_timeout(const MarkedDescriptor&) override { return {}; }
-    IoStatus report_case_result(const CompletedCase&, const RunSummary&) override { return {}; }
+    IoStatus report_case_result(const CompletedCase&) override { return {}; }
     IoResult<bool> report_run_end(const RunSummary& summary) override { return summary.failed == 0; }
 };
 

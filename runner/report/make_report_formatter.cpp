@@ -10,34 +10,32 @@
 
 namespace golden {
 
-std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, std::size_t name_width,
-                                                       bool parallel) {
-    ReportSink sink = open_report_sink();
-    bool colors_on = choose_colors(options);
+std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, const Environment& environment,
+                                                       std::size_t name_width, bool parallel) {
+    ReportSink sink = open_report_sink(environment);
+    ReportSettings settings;
+    settings.name_width = name_width;
+    settings.time_limits = options.time_limits;
+    settings.colors_on = choose_colors(options);
+    settings.parallel = parallel;
+    settings.show_output = options.show_output;
     switch (options.format) {
-        case ReportFormat::Pretty:
-            return std::make_unique<PrettyReport>(std::move(sink), name_width, options.time_limits, colors_on,
-                                                  parallel);
-        case ReportFormat::Terse:
-            return std::make_unique<TerseReport>(std::move(sink), name_width, colors_on, parallel);
-        case ReportFormat::Json:
-            return std::make_unique<JsonReport>(std::move(sink));
-        case ReportFormat::Junit:
-            return std::make_unique<JunitReport>(std::move(sink));
+        case ReportFormat::Pretty: return std::make_unique<PrettyReport>(std::move(sink), std::move(settings));
+        case ReportFormat::Terse: return std::make_unique<TerseReport>(std::move(sink), std::move(settings));
+        case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), std::move(settings));
+        case ReportFormat::Junit: return std::make_unique<JunitReport>(std::move(sink), std::move(settings));
     }
     return nullptr;
 }
 
-std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options) {
-    ReportSink sink = open_report_sink();
+// A listing reports no results, so it needs none of the run's settings.
+std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, const Environment& environment) {
+    ReportSink sink = open_report_sink(environment);
     switch (options.format) {
-        case ReportFormat::Json:
-            return std::make_unique<JsonReport>(std::move(sink));
-        case ReportFormat::Terse:
-            return std::make_unique<TerseReport>(std::move(sink), 0, false, false);
+        case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), ReportSettings{});
+        case ReportFormat::Terse: return std::make_unique<TerseReport>(std::move(sink), ReportSettings{});
         case ReportFormat::Pretty:
-        case ReportFormat::Junit:
-            return std::make_unique<PrettyReport>(std::move(sink), 0, std::nullopt, false, false);
+        case ReportFormat::Junit: return std::make_unique<PrettyReport>(std::move(sink), ReportSettings{});
     }
     return nullptr;
 }
