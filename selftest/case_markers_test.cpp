@@ -1,7 +1,6 @@
 // The case markers: a marked case's descriptor points at its name in the
 // source, its function runs the body, and its file's registry holds it.
 #include "runner/cases/case_markers.hpp"
-#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden {
 namespace {

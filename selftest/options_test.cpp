@@ -2,7 +2,6 @@
 // environment variables, and the exact error texts, as one table of command
 // lines against their answers; plus the help text against its expected file.
 #include "runner/cli/options.hpp"
-#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <sstream>
 
 #include "runner/cli/help_text.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden {
 namespace {

@@ -5,7 +5,6 @@
 // difference the actual text is written next to the baseline as
 // <scenario>.unapproved.txt; GOLDEN_APPROVE=1 rewrites the baselines.
 #include <gtest/gtest.h>
-#include "golden_build_paths.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden {
 namespace {

@@ -2,7 +2,6 @@
 // error reports of the runner's own failures, a closed standard output, and
 // the log file.
 #include <fcntl.h>
-#include "golden_build_paths.hpp"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
+#include "golden_build_paths.hpp"
 
 extern char** environ;
 

@@ -2,7 +2,6 @@
 // exact failures a misbehaving tool causes, run with fake tools through
 // VESK_BINARY the way the runner runs them.
 #include <gtest/gtest.h>
-#include "golden_build_paths.hpp"
 
 #include <fstream>
 #include <set>
@@ -13,6 +12,7 @@
 #include "tests/support/golden_files.hpp"
 #include "tests/support/sandbox_home.hpp"
 #include "tests/support/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 namespace {

@@ -1,7 +1,6 @@
 // Golden files: the exit-code parser over a table, and the exact messages of
 // unreadable or malformed files.
 #include "tests/support/golden_files.hpp"
-#include "golden_build_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/sandbox_home.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 namespace {

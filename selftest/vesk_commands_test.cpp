@@ -2,12 +2,12 @@
 // markers and exit statuses, and its refusal of ids that would leave the data
 // root.
 #include <gtest/gtest.h>
-#include "golden_build_paths.hpp"
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
 #include "tests/support/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 namespace {
