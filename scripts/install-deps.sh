@@ -7,6 +7,7 @@ packages=(
   g++               # the compiler (C++20)
   cmake             # the build
   make
+  ninja-build       # the build from a path holding "#" (scripts/check-quoted-path-build.sh)
   libgtest-dev      # the project's own tests
   libbenchmark-dev  # the runner overhead benchmark
   libncurses-dev    # terminfo through libtinfo, for coloured reports
@@ -14,6 +15,8 @@ packages=(
   libxml2-utils     # xmllint: tests check every JUnit document is well-formed XML
   python3           # tests check every JSON line with a real JSON parser
   bash              # the golden suite pipes input to the tool through bash
+  clang-14          # the fuzz targets (scripts/fuzz.sh)
+  libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for clang
 )
 
 missing=()

@@ -10,6 +10,7 @@
 
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden {
 namespace {

@@ -327,6 +327,34 @@ TEST(ExpandCapability, TextParametersAreRefusedWhateverTheirFormat) {
     EXPECT_EQ(expand_capability("test", "%{115}%c", {}).value(), "s");
 }
 
+TEST(ExpandCapability, PaddingAndDelaysAreTakenOut) {
+    struct Row {
+        const char* text;
+        std::initializer_list<int> parameters;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"\x1b[m$<2>", {}, "\x1b[m"},                  // vt100's sgr0
+        {"\x1b[3%p1%dm$<5/>", {4}, "\x1b[34m"},        // mandatory delay
+        {"$<3*>\x1b[1m$<1.5>", {}, "\x1b[1m"},          // proportional, fractional
+        {"100$", {}, "100$"},                            // a dollar alone is text
+        {"$<x>", {}, "$<x>"},                            // not a delay
+    };
+    for (const auto& row : rows) {
+        auto expanded = expand_capability("test", row.text, row.parameters);
+        ASSERT_TRUE(expanded.ok()) << row.text;
+        EXPECT_EQ(expanded.value(), row.expected) << row.text;
+    }
+    // The whole way through a terminal whose description pads.
+    REQUIRE_DESCRIPTION(vt100, "vt100");
+    ASSERT_NE(vt100->string("sgr0"), nullptr);
+    ASSERT_NE(vt100->string("sgr0")->find("$<"), std::string::npos) << "vt100's sgr0 no longer pads";
+    auto output = std::make_shared<MemoryOutput>();
+    EscapeTerminal terminal(output, *vt100);
+    ASSERT_TRUE(terminal.reset_colors().ok());
+    EXPECT_EQ(output->bytes().find("$<"), std::string::npos) << output->bytes();
+}
+
 TEST(BuiltInDescription, IsTheEightColourMsysConsole) {
     auto description = msys_console_description();
     EXPECT_EQ(description.names, std::vector<std::string>{"cygwin"});

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "golden_build_paths.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"

@@ -63,6 +63,17 @@ inline std::string decode_json_strings_to_hex(const std::string& lines) {
         .output;
 }
 
+// The member `field` of each line's JSON object, decoded by the parser and
+// handed back as UTF-8 bytes in hexadecimal, one line each.
+inline std::string decode_json_member_to_hex(const std::string& lines, const std::string& field) {
+    return run_tool("python3 -c 'import json,sys\n"
+                    "for l in sys.stdin.buffer:\n"
+                    "    print(json.loads(l.decode(\"utf-8\"))[\"" + field + "\"].encode(\"utf-8\").hex())\n"
+                    "'",
+                    lines)
+        .output;
+}
+
 inline ::testing::AssertionResult is_well_formed_xml(const std::string& document) {
     const ToolAnswer answer = run_tool("/usr/bin/xmllint --noout - 2>&1", document);
     if (answer.exit_status == 0) return ::testing::AssertionSuccess();

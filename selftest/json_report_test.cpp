@@ -7,9 +7,11 @@
 #include <functional>
 
 #include "runner/base/json_escape.hpp"
+#include "runner/base/lossy_text.hpp"
 #include "runner/report/json_text.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/external_checks.hpp"
+#include "selftest/hostile_bytes.hpp"
 #include "selftest/recording_output.hpp"
 
 namespace golden {
@@ -167,6 +169,24 @@ TEST(JsonReport, ResultLineForEachOutcome) {
         all_lines += output->writes[0];
     }
     EXPECT_TRUE(fixture::parses_as_json_lines(all_lines));
+}
+
+TEST(JsonReport, EveryKindOfToolOutputParsesAndDecodesToItsLossyText) {
+    std::string lines;
+    std::string expected_hex;
+    for (const std::string& bytes : fixture::hostile_byte_sequences()) {
+        auto output = std::make_shared<RecordingOutput>();
+        JsonReport report(ReportSink::plain(output), ReportSettings{});
+        auto result = completed("golden_setup", Outcome::failed_with(bytes), {}, bytes);
+        ASSERT_TRUE(report.report_case_result(result).ok());
+        ASSERT_EQ(output->writes.size(), 1u);
+        EXPECT_EQ(output->writes[0].find('\n'), output->writes[0].size() - 1) << "one line: " << to_hex(bytes);
+        lines += output->writes[0];
+        expected_hex += to_hex(lossy_text(bytes)) + "\n";
+    }
+    ASSERT_TRUE(fixture::parses_as_json_lines(lines));
+    EXPECT_EQ(fixture::decode_json_member_to_hex(lines, "stdout"), expected_hex);
+    EXPECT_EQ(fixture::decode_json_member_to_hex(lines, "message"), expected_hex);
 }
 
 TEST(JsonReport, PassingRunStream) {

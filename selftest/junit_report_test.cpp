@@ -7,6 +7,7 @@
 #include "runner/report/junit_text.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/external_checks.hpp"
+#include "selftest/hostile_bytes.hpp"
 #include "selftest/recording_output.hpp"
 
 namespace golden {
@@ -210,6 +211,31 @@ TEST(JunitReport, FailingRunWithEveryOutcome) {
     EXPECT_EQ(document.output->bytes(), expected);
     document.expect_single_line_pieces();
     EXPECT_TRUE(fixture::is_well_formed_xml(document.output->bytes()));
+}
+
+TEST(JunitReport, EveryKindOfToolOutputMakesAWellFormedDocument) {
+    Document document({.show_output = true});
+    std::vector<CompletedCase> results;
+    RunSummary summary;
+    for (const std::string& bytes : fixture::hostile_byte_sequences()) {
+        // Output and a failure message (an attribute) of a failed case, and
+        // the output of a passing one.
+        results.push_back(completed("golden_setup", Outcome::failed_with(bytes), {}, bytes));
+        results.push_back(completed("golden_deliver", Outcome::ok(), {}, bytes));
+        summary.failed += 1;
+        summary.passed += 1;
+    }
+    summary.total = results.size();
+    EXPECT_FALSE(document.run(results, summary));
+    document.expect_single_line_pieces();
+    EXPECT_TRUE(fixture::is_well_formed_xml(document.output->bytes()));
+}
+
+TEST(JunitText, NonCharactersXmlCannotHoldAreReplaced) {
+    EXPECT_EQ(xml_character_data("a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+    EXPECT_EQ(xml_attribute_escape("\xEF\xBF\xBF&"), "\xEF\xBF\xBD&amp;");
+    // Characters XML 1.0 allows stay as they are, near neighbours included.
+    EXPECT_EQ(xml_character_data("\xEF\xBF\xBD\xEF\xB7\x90\xF4\x8F\xBF\xBF\x7F"), "\xEF\xBF\xBD\xEF\xB7\x90\xF4\x8F\xBF\xBF\x7F");
 }
 
 TEST(JunitReport, EmptyRunAndListEmptiedAfterWriting) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "runner/cli/help_text.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden {
 namespace {

@@ -1,6 +1,7 @@
 // The colours a case's output may use: the report terminal's own sequences
 // when the report is coloured, none otherwise; and a failing golden case's
 // explanation through the suite executable, coloured only with the report.
+#include "golden_build_paths.hpp"
 #include "runner/report/terminal/output_colours_of.hpp"
 
 #include <gtest/gtest.h>

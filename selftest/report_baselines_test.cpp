@@ -14,6 +14,7 @@
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden {
 namespace {

@@ -14,6 +14,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
+#include "golden_build_paths.hpp"
 
 extern char** environ;
 

@@ -1,5 +1,6 @@
 // Sharding: the split of the selected cases by name position, and three
 // shards of the real suite against its listing, each case run exactly once.
+#include "golden_build_paths.hpp"
 #include "runner/selection/sharding.hpp"
 
 #include <gtest/gtest.h>

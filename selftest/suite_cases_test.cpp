@@ -12,6 +12,7 @@
 #include "tests/support/golden_files.hpp"
 #include "tests/support/sandbox_home.hpp"
 #include "tests/support/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 namespace {

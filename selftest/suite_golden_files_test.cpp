@@ -8,6 +8,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/sandbox_home.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 namespace {

@@ -7,6 +7,7 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
 #include "tests/support/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 namespace {

@@ -18,6 +18,7 @@ IoErrorKind kind_of_errno(int code) {
         case EINVAL: return IoErrorKind::InvalidInput;
         case EPIPE: return IoErrorKind::BrokenPipe;
         case EINTR: return IoErrorKind::Interrupted;
+        case ETIMEDOUT: return IoErrorKind::TimedOut;
         case ENOMEM: return IoErrorKind::OutOfMemory;
         case ENOSYS:
         case EOPNOTSUPP: return IoErrorKind::Unsupported;
@@ -52,6 +53,7 @@ std::string kind_name(IoErrorKind kind) {
         case IoErrorKind::InvalidData: return "InvalidData";
         case IoErrorKind::BrokenPipe: return "BrokenPipe";
         case IoErrorKind::Interrupted: return "Interrupted";
+        case IoErrorKind::TimedOut: return "TimedOut";
         case IoErrorKind::WriteZero: return "WriteZero";
         case IoErrorKind::UnexpectedEof: return "UnexpectedEof";
         case IoErrorKind::Unsupported: return "Unsupported";

@@ -19,6 +19,7 @@ enum class IoErrorKind {
     InvalidData,
     BrokenPipe,
     Interrupted,
+    TimedOut,
     WriteZero,
     UnexpectedEof,
     Unsupported,

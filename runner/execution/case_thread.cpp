@@ -2,6 +2,7 @@
 // class cannot choose a stack size.
 #include "runner/execution/case_thread.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -27,7 +28,8 @@ std::size_t case_stack_size() {
         std::size_t parsed = 0;
         auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), parsed);
         if (error != std::errc() || end != value->data() + value->size()) return kDefaultStackSize;
-        return parsed;
+        // A stack too small for a case would crash the whole run.
+        return std::max(parsed, kMinimumCaseStackSize);
     }();
     return size;
 }

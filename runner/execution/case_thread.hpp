@@ -15,8 +15,13 @@
 
 namespace golden {
 
+// The smallest stack a case thread gets: enough for a case body with its
+// checks, failure report and backtrace, also under the sanitizers.
+inline constexpr std::size_t kMinimumCaseStackSize = 512 * 1024;
+
 // The stack size of case threads: TEST_MIN_STACK when it holds a decimal byte
-// count, else 2,097,152 bytes. Read once per process.
+// count (raised to kMinimumCaseStackSize), else 2,097,152 bytes. Read once per
+// process.
 std::size_t case_stack_size();
 
 class CaseThread {

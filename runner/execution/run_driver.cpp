@@ -18,6 +18,7 @@
 #include "runner/selection/sharding.hpp"
 #include "runner/selection/shuffle.hpp"
 #include "runner/capture/thread_identity.hpp"
+#include "runner/platform/launched_processes.hpp"
 #include "runner/platform/signals.hpp"
 
 namespace golden {
@@ -56,6 +57,9 @@ public:
 
         auto scheduled = settings_.concurrency <= 1 ? run_serially(admission.cases) : run_in_parallel(admission.cases);
         if (!scheduled.ok()) return Err{std::move(scheduled.error())};
+        // Interrupted: the run ends without its summary; the caller ends the
+        // process once the cases have wound down.
+        if (platform::run_cancelled()) return false;
         if (!stopped_early_) {
             if (auto failure = run_benchmarks(admission.benchmarks)) return Err{std::move(*failure)};
         }
@@ -70,8 +74,12 @@ public:
         return verdict.value();
     }
 
-    // Waits for cases abandoned by --fail-fast, discarding their results.
+    // Waits for the cases still running, discarding their results. They are
+    // only left when the run stopped early, and then they have been cancelled:
+    // their tools are ended, so they finish promptly and remove their sandboxes.
     ~RunDriver() { threads_.clear(); }
+
+    bool has_running_cases() const { return !threads_.empty(); }
 
 private:
     IoStatus emit(const RunEvent& event) {
@@ -149,7 +157,9 @@ private:
         for (const SelectedCase& selected : cases) {
             if (auto error = emit(event::CaseStart{selected.desc}); error.failed()) return Err{RunError(error.error())};
             if (auto failure = start_case(selected)) return Err{std::move(*failure)};
-            auto stop = report_result(finish_case(queue_->receive()));
+            CompletedCase completed = queue_->receive();
+            if (platform::run_cancelled()) return true;
+            auto stop = report_result(finish_case(std::move(completed)));
             if (!stop.ok() || stop.value()) return stop;
         }
         return false;
@@ -166,7 +176,7 @@ private:
         std::set<std::size_t> running;
         std::deque<Deadline> deadlines;  // first in, first out: all share one interval
         while (!running.empty() || next < cases.size()) {
-            while (running.size() < settings_.concurrency && next < cases.size()) {
+            while (running.size() < settings_.concurrency && next < cases.size() && !platform::run_cancelled()) {
                 const SelectedCase& selected = cases[next++];
                 deadlines.push_back({selected.id, selected.desc, Clock::now() + settings_.warning_after});
                 if (auto error = emit(event::CaseStart{selected.desc}); error.failed())
@@ -193,6 +203,7 @@ private:
                 }
             }
 
+            if (platform::run_cancelled()) return true;
             running.erase(handin->id);
             auto stop = report_result(finish_case(std::move(*handin)));
             if (!stop.ok() || stop.value()) return stop;
@@ -228,10 +239,17 @@ private:
 
 Result<bool, RunError> execute_run(const RunOptions& options, std::span<const CaseDescriptor> table,
                                    ReportFormatter& formatter, const ResultLogger& log, const RunSettings& settings) {
-    RunDriver driver(options, formatter, log, settings);
-    auto answer = driver.run(table);
-    if (!answer.ok() && settings.on_error) settings.on_error(answer.error());
-    return answer;  // the driver now waits for cases still running
+    Result<bool, RunError> answer = false;
+    {
+        RunDriver driver(options, formatter, log, settings);
+        answer = driver.run(table);
+        if (!answer.ok() && settings.on_error) settings.on_error(answer.error());
+        // Cases still running were abandoned (--fail-fast, an output error,
+        // an interruption): end their tools so that they finish now.
+        if (driver.has_running_cases()) platform::cancel_run();
+    }  // the driver waits for them here
+    platform::reset_cancellation();
+    return answer;
 }
 
 std::size_t name_width_of(std::span<const CaseDescriptor> table) {

@@ -86,6 +86,7 @@ bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table,
     settings.concurrency = concurrency.value();
     settings.on_error = report_run_error;  // reported at once; the exit waits for running cases
     auto outcome = execute_run(options, table, *formatter, log_result, settings);
+    if (platform::interruption_signal() != 0) return false;
     if (!outcome.ok()) end_with_status(kFailureStatus);
     return outcome.value();
 }
@@ -100,6 +101,12 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     // A closed standard output must be a write error like any other, not a
     // signal that kills the process. Children get the default back.
     platform::ignore_broken_pipe();
+    // A closed standard stream must stay a write error: no file the runner
+    // opens may take its number.
+    platform::reserve_closed_standard_streams();
+    // Cases wait for the tools they start, which an inherited "ignore" of the
+    // child-ended signal would make impossible.
+    platform::restore_child_signal_default();
 
     Environment environment = Environment::from_process();
     set_backtrace_mode(backtrace_mode_from(environment));
@@ -124,6 +131,9 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     }
 
     touch_shard_status_file(options);
+    // Ctrl-C or a cancelled job: running tools are ended, cases finish and
+    // remove their sandboxes, then the process ends by the same signal.
+    platform::install_interruption_handlers();
     bool succeeded;
     if (options.no_capture) {
         succeeded = run_cases(options, table, environment);
@@ -132,6 +142,11 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
         RouteInheritance inheritance;
         succeeded = run_cases(options, table, environment);
     }
+    if (int signal = platform::interruption_signal(); signal != 0) {
+        std::cout.flush();
+        platform::end_by_signal(signal);
+    }
+    platform::restore_interruption_handlers();
     if (!succeeded) end_with_status(kFailureStatus);
 }
 

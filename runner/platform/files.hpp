@@ -19,8 +19,9 @@ inline constexpr NativeFile kNoFile = -1;
 NativeFile standard_output() noexcept;
 NativeFile standard_error() noexcept;
 
-// Writes all of `bytes`, retrying short writes and interruptions, without
-// allocating, so signal handlers can use it too. Answers 0, the system's
+// Writes all of `bytes`, retrying short writes and interruptions and waiting
+// until a non-blocking file takes more, without allocating, so signal
+// handlers can use it too. Answers 0, the system's
 // error code of a failed write, or kWroteNothing when the file took no bytes.
 inline constexpr int kWroteNothing = -1;
 int write_fully(NativeFile file, std::string_view bytes) noexcept;
@@ -28,7 +29,14 @@ int write_fully(NativeFile file, std::string_view bytes) noexcept;
 // The same, with the failure as an error value.
 [[nodiscard]] IoStatus write_all_to(NativeFile file, std::string_view bytes);
 
-// Creates the file for writing, or empties an existing one.
+// Occupies each closed standard stream (input, output, error) with a
+// placeholder that refuses reading and writing, so that no file opened later
+// takes its place: the report then meets a write error, as it would on the
+// closed stream, instead of landing in a log file or a child's pipe.
+void reserve_closed_standard_streams() noexcept;
+
+// Files opened here never land on a standard stream's number, even when one
+// is closed. Creates the file for writing, or empties an existing one.
 [[nodiscard]] IoResult<NativeFile> create_file_for_writing(const std::filesystem::path& path);
 
 // Closes a file opened here; a file that is already kNoFile is left alone.

@@ -2,6 +2,7 @@
 #include "runner/platform/files.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,13 @@ int write_fully(NativeFile file, std::string_view bytes) noexcept {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A non-blocking file (a pipe to a slow reader): wait until
+                // it takes more instead of losing the rest.
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, -1) < 0 && errno != EINTR) return errno;
+                continue;
+            }
             return errno;
         }
         if (written == 0) return kWroteNothing;
@@ -34,11 +42,37 @@ IoStatus write_all_to(NativeFile file, std::string_view bytes) {
     return IoError::from_errno(failure);
 }
 
-IoResult<NativeFile> create_file_for_writing(const std::filesystem::path& path) {
+namespace {
+
+// Opens `path`, moving the descriptor above the standard streams' numbers.
+int open_above_standard_streams(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    int lifted = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return lifted;
+}
+
+}  // namespace
+
+void reserve_closed_standard_streams() noexcept {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // Open for the direction the stream is not used in, so that every
+        // read or write fails with EBADF as on the closed descriptor. open
+        // takes the lowest free number, which is this one.
+        int placeholder = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (placeholder >= 0 && placeholder != fd) ::close(placeholder);
+    }
+}
+
+IoResult<NativeFile> create_file_for_writing(const std::filesystem::path& path) {
+    int fd = open_above_standard_streams(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return Err{IoError::from_errno(errno)};
     return NativeFile{fd};
 }
@@ -48,10 +82,7 @@ void close_file(NativeFile file) noexcept {
 }
 
 IoResult<std::string> read_whole_file(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_above_standard_streams(path.c_str(), O_RDONLY);
     if (fd < 0) return Err{IoError::from_errno(errno)};
     std::string bytes;
     char chunk[8192];

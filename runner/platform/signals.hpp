@@ -1,6 +1,7 @@
 // Signals: the fatal ones (which end the process after a last report), the
-// alternate stack their handlers run on, and the broken-pipe signal that the
-// runner turns into an ordinary write error.
+// alternate stack their handlers run on, the broken-pipe signal that the
+// runner turns into an ordinary write error, the interrupting ones (Ctrl-C, a
+// cancelled CI job) and the child-ended one that waiting for children needs.
 #pragma once
 
 namespace golden::platform {
@@ -27,5 +28,24 @@ void arm_fatal_handler_watchdog(unsigned seconds) noexcept;
 
 // Writes to a closed pipe fail with an error instead of ending the process.
 void ignore_broken_pipe();
+
+// Gives the signal that reports ended children its default disposition. A
+// parent that ignored it passes that on through exec, and then no child could
+// be waited for.
+void restore_child_signal_default();
+
+// Interruption (SIGINT and SIGTERM on POSIX; Ctrl-C, Ctrl-Break and console
+// close on Windows): the first one cancels the run (cancel_run) and is
+// remembered for interruption_signal; a second one ends the process at once
+// with the signal's default action. The handlers do only async-signal-safe work.
+void install_interruption_handlers();
+void restore_interruption_handlers();
+
+// The interrupting signal received since install_interruption_handlers, or 0.
+int interruption_signal() noexcept;
+
+// Ends the process by `signal` with its default action, so that whoever
+// started the runner sees it ended by that signal.
+[[noreturn]] void end_by_signal(int signal);
 
 }  // namespace golden::platform

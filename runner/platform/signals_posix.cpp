@@ -2,6 +2,9 @@
 // watchdog of a stuck handler.
 #include "runner/platform/signals.hpp"
 
+#include "runner/platform/launched_processes.hpp"
+
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -81,5 +84,64 @@ void remove_alternate_signal_stack() {
 void arm_fatal_handler_watchdog(unsigned seconds) noexcept { alarm(seconds); }
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+void restore_child_signal_default() { signal(SIGCHLD, SIG_DFL); }
+
+namespace {
+
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM};
+constexpr int kInterruptingCount = sizeof kInterruptingSignals / sizeof kInterruptingSignals[0];
+struct sigaction previous_interruption_actions[kInterruptingCount];
+std::atomic<int> received_interruption{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_interruption(int signal_number) {
+    int expected = 0;
+    if (!received_interruption.compare_exchange_strong(expected, signal_number)) {
+        // The second one: no more cleaning up.
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        return;
+    }
+    cancel_run();
+}
+
+}  // namespace
+
+void install_interruption_handlers() {
+    received_interruption.store(0);
+    // Made now, outside the handler: the handler can only use what exists.
+    (void)cancellation_file();
+    struct sigaction action {};
+    action.sa_handler = on_interruption;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < kInterruptingCount; ++i) {
+        sigaction(kInterruptingSignals[i], nullptr, &previous_interruption_actions[i]);
+        // A signal ignored by whoever started us (a job started in the
+        // background by a shell) stays ignored.
+        if (previous_interruption_actions[i].sa_handler == SIG_IGN) continue;
+        sigaction(kInterruptingSignals[i], &action, nullptr);
+    }
+}
+
+void restore_interruption_handlers() {
+    for (int i = 0; i < kInterruptingCount; ++i) {
+        sigaction(kInterruptingSignals[i], &previous_interruption_actions[i], nullptr);
+    }
+}
+
+int interruption_signal() noexcept { return received_interruption.load(); }
+
+void end_by_signal(int signal_number) {
+    signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+    // Only reached if the signal did not end the process.
+    _exit(128 + signal_number);
+}
 
 }  // namespace golden::platform

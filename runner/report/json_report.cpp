@@ -81,7 +81,9 @@ std::string test_result_line(const CompletedCase& completed, bool show_output) {
     if (completed.exec_time) line.time("exec_time", *completed.exec_time);
     if (shows_output(completed, show_output)) line.text("stdout", lossy_text(completed.output));
     switch (outcome.kind) {
-        case OutcomeKind::FailedWithMessage: line.text("message", outcome.message); break;
+        // The message can quote a case's failure text, which holds whatever
+        // bytes the case put there; a JSON line must be UTF-8.
+        case OutcomeKind::FailedWithMessage: line.text("message", lossy_text(outcome.message)); break;
         case OutcomeKind::TimeLimitFailed: line.word("reason", "time limit exceeded"); break;
         case OutcomeKind::Ignored:
             if (completed.desc.descriptor.ignore_message) {

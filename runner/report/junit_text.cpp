@@ -59,6 +59,19 @@ ClassAndName split_documentation_name(std::string_view name) {
     return {std::string(trim(pieces[0])), std::string(trim(pieces[1]))};
 }
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// How many bytes of the valid UTF-8 `text` at `at` make a character that XML
+// 1.0 cannot hold: a C0 control other than tab, line feed and carriage
+// return, or U+FFFE or U+FFFF. 0 when the character there is allowed.
+// (Surrogates never reach here: lossy_text has replaced them.)
+std::size_t forbidden_character_length(std::string_view text, std::size_t at) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return 1;
+    if (text.substr(at, 3) == "\xEF\xBF\xBE" || text.substr(at, 3) == "\xEF\xBF\xBF") return 3;
+    return 0;
+}
+
 }  // namespace
 
 std::string to_cdata(std::string_view text) {
@@ -73,10 +86,13 @@ std::string xml_character_data(std::string_view bytes) {
     std::string text = lossy_text(bytes);
     std::string allowed;
     allowed.reserve(text.size());
-    for (const char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') allowed += "\xEF\xBF\xBD";
-        else allowed.push_back(c);
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::size_t forbidden = forbidden_character_length(text, i)) {
+            allowed += kReplacementCharacter;
+            i += forbidden;
+        } else {
+            allowed.push_back(text[i++]);
+        }
     }
     return allowed;
 }
@@ -85,7 +101,8 @@ std::string xml_attribute_escape(std::string_view text) {
     const std::string valid = lossy_text(text);
     std::string escaped;
     escaped.reserve(valid.size());
-    for (const char c : valid) {
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const char c = valid[i];
         switch (c) {
             case '&': escaped += "&amp;"; break;
             case '<': escaped += "&lt;"; break;
@@ -95,9 +112,11 @@ std::string xml_attribute_escape(std::string_view text) {
             case '\r': escaped += "&#xD;"; break;
             case '\t': escaped += "&#x9;"; break;
             default:
-                // XML 1.0 has no way to write the other C0 controls at all.
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    escaped += "\xEF\xBF\xBD";
+                // XML 1.0 has no way to write the other C0 controls, U+FFFE
+                // or U+FFFF at all.
+                if (std::size_t forbidden = forbidden_character_length(valid, i)) {
+                    escaped += kReplacementCharacter;
+                    i += forbidden - 1;
                 } else {
                     escaped.push_back(c);
                 }

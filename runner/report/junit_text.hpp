@@ -13,15 +13,17 @@ namespace golden {
 // `]]>` and `<?` are split across sections so no section ends early.
 std::string to_cdata(std::string_view text);
 
-// Captured bytes as text that XML 1.0 can hold: ill-formed UTF-8 and the C0
+// Captured bytes as text that XML 1.0 can hold: ill-formed UTF-8, the C0
 // controls other than tab, line feed and carriage return (a colour escape,
-// say) become U+FFFD, since no CDATA section or reference can carry them.
+// say) and the non-characters U+FFFE and U+FFFF become U+FFFD, since no CDATA
+// section or reference can carry them.
 std::string xml_character_data(std::string_view bytes);
 
 // `text` made safe inside a double-quoted XML attribute on a single line:
 // & < > " become entity references, line feed, carriage return and tab
 // become character references (&#xA; &#xD; &#x9;), the other control
-// characters that XML 1.0 forbids and ill-formed UTF-8 become U+FFFD.
+// characters that XML 1.0 forbids, U+FFFE, U+FFFF and ill-formed UTF-8
+// become U+FFFD.
 // Letters, digits and underscores pass unchanged.
 std::string xml_attribute_escape(std::string_view text);
 

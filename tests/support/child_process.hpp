@@ -2,7 +2,9 @@
 // collecting its exit status and everything it wrote.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +23,19 @@ struct EnvironmentEntry {
 // What to start: the program (a path, or a bare name looked up on PATH), its
 // arguments after the program name, and environment entries applied in order
 // on top of the inherited environment. The child starts in the suite's own
-// working directory.
+// working directory. With a time limit, a tool still running when it has
+// passed is ended, with everything it started.
 struct Command {
     std::string program;
     std::vector<std::string> args;
     std::vector<EnvironmentEntry> env;
+    std::optional<std::chrono::nanoseconds> time_limit = std::nullopt;
 };
+
+// After the tool has exited, how long its output pipes may stay open (held by
+// a process it left in the background) before the reading stops and what is
+// left of the tool's process group is ended.
+inline constexpr std::chrono::seconds kOutputGracePeriod{2};
 
 struct CommandOutput {
     int status = 0;  // the wait status as waitpid reports it
@@ -34,12 +43,30 @@ struct CommandOutput {
     Bytes stderr_bytes;
 };
 
-// Starts the child with its standard input, output and error on fresh pipes,
-// writes nothing to its input and closes it, reads both outputs to their end
-// at the same time and waits for the child without a time limit. Returns the
-// error that prevented starting or waiting; a stream whose read failed comes
-// back empty. Safe to call from many threads at once.
+// Starts the child in a process group of its own with its standard input,
+// output and error on fresh pipes, writes nothing to its input and closes it,
+// reads both outputs at the same time and waits for the child. Reading ends
+// at the end of both outputs, or kOutputGracePeriod after the child exited;
+// then whatever is left of its process group is ended. Returns the error that
+// prevented starting or waiting; a TimedOut error (naming the command, the
+// limit and the output read so far) when the time limit passed; an
+// Interrupted error when the run was cancelled meanwhile. A stream whose read
+// failed comes back empty. Safe to call from many threads at once.
 IoResult<CommandOutput> run_captured(const Command& command);
+
+// The text itself when every character is one a shell takes literally,
+// otherwise the text in single quotes (embedded quotes written as '\'').
+std::string shell_word(std::string_view text);
+
+// The command as a shell would show it: the program and its arguments,
+// quoted where a shell would not take them literally.
+std::string command_line_text(const Command& command);
+
+// "2", "0.25": a duration in seconds, without trailing zeros.
+std::string seconds_text(std::chrono::nanoseconds duration);
+
+// The message of a time-out: the command, the limit, and what it wrote.
+std::string timed_out_message(const Command& command, std::string_view stdout_text, std::string_view stderr_text);
 
 // The child's exit code, or -1 when it ended without one (by a signal).
 std::int32_t exit_code_of(const CommandOutput& output);

@@ -1,27 +1,35 @@
-// Starting children with fork and exec. Everything the child needs (paths to
-// try, argument and environment arrays) is built before fork, so the child
-// only makes async-signal-safe calls; every pipe is close-on-exec, so a child
-// started at the same time from another thread never holds our pipe ends.
+// Starting children with posix_spawn, each in a process group of its own, and
+// reading both of their output pipes on the calling thread with poll until
+// the outputs end, the time limit passes or the run is cancelled. posix_spawn
+// costs the same however much memory the suite holds, where fork grows with
+// it. Every pipe is close-on-exec, so a child started at the same time from
+// another thread never holds our pipe ends.
 #include "tests/support/child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <exception>
-#include <optional>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <utility>
+
+#include "runner/platform/launched_processes.hpp"
 
 extern char** environ;
 
 namespace golden::suite {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A file descriptor, closed when released.
 class OwnedFd {
@@ -41,6 +49,7 @@ public:
     ~OwnedFd() { close(); }
 
     int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -50,6 +59,16 @@ private:
     int fd_ = -1;
 };
 
+// Moves a descriptor that sits on 0, 1 or 2 (the suite was started with one
+// of those closed) above them, so that the child's dup2 onto its standard
+// streams never overwrites another of its sources.
+IoResult<OwnedFd> above_standard_streams(OwnedFd fd) {
+    if (fd.get() > STDERR_FILENO) return fd;
+    int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (lifted < 0) return Err{IoError::from_errno(errno)};
+    return OwnedFd(lifted);
+}
+
 struct Pipe {
     OwnedFd read_end;
     OwnedFd write_end;
@@ -58,7 +77,11 @@ struct Pipe {
 IoResult<Pipe> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return Err{IoError::from_errno(errno)};
-    return Pipe{OwnedFd(fds[0]), OwnedFd(fds[1])};
+    auto read_end = above_standard_streams(OwnedFd(fds[0]));
+    auto write_end = above_standard_streams(OwnedFd(fds[1]));
+    if (!read_end) return Err{read_end.error()};
+    if (!write_end) return Err{write_end.error()};
+    return Pipe{std::move(read_end).value(), std::move(write_end).value()};
 }
 
 // Null-terminated arrays of C strings over owned storage.
@@ -73,35 +96,23 @@ struct CStringArray {
     }
 };
 
-// What the child executes, prepared before fork.
-struct LaunchPlan {
-    CStringArray candidates;  // paths tried in order, as an execvp-style search would
-    CStringArray argv;
-    CStringArray envp;
-
-    // Points the C arrays at the strings; done last, once nothing moves.
-    void seal() {
-        candidates.seal();
-        argv.seal();
-        envp.seal();
-    }
-};
-
-CStringArray candidate_paths(const std::string& program) {
-    CStringArray candidates;
+// The paths tried in order, as a search of the executable path does: the
+// program itself when it names a path, else each PATH entry joined with it.
+std::vector<std::string> candidate_paths(const std::string& program) {
+    std::vector<std::string> candidates;
     if (program.empty() || program.find('/') != std::string::npos) {
-        candidates.storage.push_back(program);
-    } else {
-        const char* search = std::getenv("PATH");
-        std::string_view dirs = search != nullptr ? search : "/bin:/usr/bin";
-        while (true) {
-            auto colon = dirs.find(':');
-            std::string_view dir = dirs.substr(0, colon);
-            // An empty entry means the current directory.
-            candidates.storage.push_back(dir.empty() ? program : std::string(dir) + "/" + program);
-            if (colon == std::string_view::npos) break;
-            dirs.remove_prefix(colon + 1);
-        }
+        candidates.push_back(program);
+        return candidates;
+    }
+    const char* search = std::getenv("PATH");
+    std::string_view dirs = search != nullptr ? search : "/bin:/usr/bin";
+    while (true) {
+        auto colon = dirs.find(':');
+        std::string_view dir = dirs.substr(0, colon);
+        // An empty entry means the current directory.
+        candidates.push_back(dir.empty() ? program : std::string(dir) + "/" + program);
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
     }
     return candidates;
 }
@@ -122,88 +133,108 @@ CStringArray child_environment(const std::vector<EnvironmentEntry>& overrides) {
         }
         if (!replaced) envp.storage.push_back(std::move(text));
     }
+    envp.seal();
     return envp;
 }
 
-LaunchPlan launch_plan(const Command& command) {
-    LaunchPlan plan;
-    plan.candidates = candidate_paths(command.program);
-    plan.argv.storage.push_back(command.program);
-    plan.argv.storage.insert(plan.argv.storage.end(), command.args.begin(), command.args.end());
-    plan.envp = child_environment(command.env);
-    return plan;
-}
-
-// The child side from here on. Only async-signal-safe calls: the parent may
-// have other threads, whose locks were copied in whatever state they were in.
-
-// Tells the parent why the child could not reach its program, and ends it.
-[[noreturn]] void give_up(int status_fd, int error) {
-    while (::write(status_fd, &error, sizeof error) < 0 && errno == EINTR) {
+// Spawn attributes: no blocked signals and the default SIGPIPE in the child
+// (the suite ignores SIGPIPE and its threads may block signals), and a new
+// process group led by the child, so that it can be ended with all it starts.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        ::posix_spawnattr_setpgroup(&attributes_, 0);
+        ::posix_spawnattr_setflags(&attributes_,
+                                   POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
-    ::_exit(127);
-}
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
-[[noreturn]] void exec_child(int stdin_fd, int stdout_fd, int stderr_fd, int status_fd, const LaunchPlan& plan) {
+    const posix_spawnattr_t* get() const { return &attributes_; }
 
-    // Lift any of our descriptors that sits on 0, 1 or 2 (when the suite was
-    // started with one of those closed) out of the way of the dup2 calls below.
-    if (status_fd < 3) {
-        int lifted = ::fcntl(status_fd, F_DUPFD_CLOEXEC, 3);
-        if (lifted < 0) ::_exit(127);
-        status_fd = lifted;
+private:
+    posix_spawnattr_t attributes_;
+};
+
+// The child's standard streams onto the pipe ends; every other descriptor of
+// ours is close-on-exec.
+class StandardStreamActions {
+public:
+    StandardStreamActions(int input, int output, int errors) {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO);
     }
-    int sources[3] = {stdin_fd, stdout_fd, stderr_fd};
-    for (int& fd : sources) {
-        if (fd < 3) {
-            fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-            if (fd < 0) give_up(status_fd, errno);
-        }
-    }
-    for (int target = 0; target < 3; ++target) {
-        if (::dup2(sources[target], target) < 0) give_up(status_fd, errno);
-    }
+    ~StandardStreamActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    StandardStreamActions(const StandardStreamActions&) = delete;
+    StandardStreamActions& operator=(const StandardStreamActions&) = delete;
 
-    // The child starts with no blocked signals and the default SIGPIPE, whatever
-    // the suite's thread had.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    ::sigemptyset(&default_action.sa_mask);
-    ::sigaction(SIGPIPE, &default_action, nullptr);
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
 
-    // Like a search of the executable path: a missing entry moves on to the
-    // next, a permission refusal is remembered, any other error ends the search.
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// Starts the first candidate that can be executed. Like a search of the
+// executable path: a missing entry moves on to the next, a permission refusal
+// is remembered, any other error ends the search. Candidates that do not
+// exist are skipped without a spawn attempt.
+IoResult<pid_t> spawn_first_candidate(const Command& command, const StandardStreamActions& actions) {
+    SpawnAttributes attributes;
+    CStringArray argv;
+    argv.storage.push_back(command.program);
+    argv.storage.insert(argv.storage.end(), command.args.begin(), command.args.end());
+    argv.seal();
+    CStringArray envp = child_environment(command.env);
+
     int error = ENOENT;
     bool refused = false;
-    for (char* const* candidate = plan.candidates.pointers.data(); *candidate != nullptr; ++candidate) {
-        ::execve(*candidate, plan.argv.pointers.data(), plan.envp.pointers.data());
-        error = errno;
+    for (const std::string& candidate : candidate_paths(command.program)) {
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
+        pid_t pid = 0;
+        error = ::posix_spawn(&pid, candidate.c_str(), actions.get(), attributes.get(), argv.pointers.data(),
+                              envp.pointers.data());
+        if (error == 0) return pid;
         if (error == EACCES) refused = true;
         else if (error != ENOENT && error != ENOTDIR) break;
     }
     if (refused && (error == ENOENT || error == ENOTDIR)) error = EACCES;
-    give_up(status_fd, error);
+    return Err{IoError::from_errno(error)};
 }
 
-// 0 when the child reached its program; the errno that stopped it otherwise.
-int read_start_error(const OwnedFd& status_read) {
-    int error = 0;
-    std::size_t received = 0;
-    auto* bytes = reinterpret_cast<char*>(&error);
-    while (received < sizeof error) {
-        ssize_t count = ::read(status_read.get(), bytes + received, sizeof error - received);
-        if (count < 0 && errno == EINTR) continue;
-        // End of file before a whole number: the exec closed the pipe.
-        if (count <= 0) return received == sizeof error ? error : 0;
-        received += static_cast<std::size_t>(count);
+// A descriptor that turns readable when the child has exited, without reaping
+// it; none on kernels that lack it, and then the exit is polled for.
+OwnedFd exit_watch(pid_t pid) {
+#ifdef SYS_pidfd_open
+    long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        auto lifted = above_standard_streams(OwnedFd(static_cast<int>(fd)));
+        if (lifted) return std::move(lifted).value();
     }
-    return error;
+#endif
+    (void)pid;
+    return OwnedFd();
 }
 
-IoResult<int> wait_for_child(pid_t pid) {
+bool has_exited(pid_t pid) {
+    siginfo_t info{};
+    // WNOWAIT leaves the child unreaped: its process group stays reserved
+    // until it has been ended.
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+IoResult<int> reap(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return Err{IoError::from_errno(errno)};
@@ -211,128 +242,174 @@ IoResult<int> wait_for_child(pid_t pid) {
     return status;
 }
 
-// A reader thread that ended abnormally, not a failed read.
-struct ReaderFailure {
-    std::string reason;
-};
+// One output stream of the child, read straight into its growing buffer.
+struct StreamReader {
+    OwnedFd fd;
+    Bytes bytes;
+    std::size_t filled = 0;
+    bool failed = false;  // a read error: the stream comes back empty
 
-std::string describe(const ReaderFailure& failure) { return "reader thread failed: " + failure.reason; }
+    bool open() const { return fd.is_open(); }
 
-// One output stream of the child: the bytes read, or why the reader itself
-// failed. A read error leaves the bytes empty.
-struct StreamCapture {
-    Result<Bytes, ReaderFailure> outcome = Bytes{};
-};
-
-// Reads and discards the rest of `fd`, so that a child never blocks on a full
-// pipe after its reader gave up.
-void drain(int fd) {
-    char chunk[4096];
-    while (true) {
-        ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count == 0 || (count < 0 && errno != EINTR)) return;
-    }
-}
-
-void read_to_end(int fd, StreamCapture& capture) {
-    try {
-        Bytes bytes;
-        std::uint8_t chunk[65536];
-        while (true) {
-            ssize_t count = ::read(fd, chunk, sizeof chunk);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                bytes.clear();
-                break;
-            }
-            if (count == 0) break;
-            bytes.insert(bytes.end(), chunk, chunk + count);
+    // One read of what is there. Throws std::bad_alloc when the buffer cannot grow.
+    void read_some() {
+        static constexpr std::size_t kFirstCapacity = 64 * 1024;
+        if (filled == bytes.size()) bytes.resize(std::max(kFirstCapacity, bytes.size() * 2));
+        ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            fd.close();
+        } else if (errno != EINTR && errno != EAGAIN) {
+            failed = true;
+            fd.close();
         }
-        capture.outcome = std::move(bytes);
-    } catch (const std::exception& error) {
-        capture.outcome = Err{ReaderFailure{error.what()}};
-        drain(fd);
-    } catch (...) {
-        capture.outcome = Err{ReaderFailure{"unknown exception"}};
-        drain(fd);
     }
+
+    Bytes take() && {
+        if (failed) return {};
+        bytes.resize(filled);
+        return std::move(bytes);
+    }
+};
+
+// How the watch over a running child ended.
+enum class WatchEnd { OutputsEnded, GraceExpired, Cancelled };
+
+// What remains to be known about the child while it is watched.
+struct Watch {
+    pid_t pid = 0;
+    OwnedFd exit_fd;
+    bool exited = false;
+    std::optional<Clock::time_point> deadline;
+    std::optional<Clock::time_point> grace_ends;
+    bool timed_out = false;
+};
+
+int poll_timeout_ms(const Watch& watch, Clock::time_point now) {
+    std::optional<Clock::time_point> next = watch.deadline;
+    if (watch.grace_ends && (!next || *watch.grace_ends < *next)) next = watch.grace_ends;
+    // Without an exit descriptor the exit is looked for every few milliseconds.
+    if (!watch.exited && !watch.exit_fd.is_open()) {
+        auto tick = now + std::chrono::milliseconds(20);
+        if (!next || tick < *next) next = tick;
+    }
+    if (!next) return -1;
+    if (*next <= now) return 0;
+    // Rounded up, so that a wake-up never comes before the instant.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    return static_cast<int>(std::min<long long>(wait, 24 * 60 * 60 * 1000));
 }
 
-// Starts a reader for `fd`. When no thread can be started, `fd` is closed so
-// that the child meets a broken pipe instead of waiting for a reader.
-IoStatus start_reader(OwnedFd& fd, StreamCapture& capture, std::optional<std::thread>& reader) {
-    try {
-        reader.emplace(read_to_end, fd.get(), std::ref(capture));
-        return {};
-    } catch (const std::system_error& error) {
-        fd.close();
-        return IoError::from_errno(error.code().value());
-    } catch (...) {
-        fd.close();
-        return IoError::custom(IoErrorKind::OutOfMemory, "no memory to start a reader thread");
+// Reads both outputs until they end, the grace period after the child's exit
+// runs out, or the run is cancelled; ends the child's group at the time limit.
+WatchEnd watch_child(Watch& watch, StreamReader& out, StreamReader& err) {
+    const int cancel_fd = static_cast<int>(platform::cancellation_file());
+    while (out.open() || err.open() || !watch.exited) {
+        pollfd fds[4];
+        StreamReader* readers[2] = {nullptr, nullptr};
+        nfds_t count = 0;
+        for (StreamReader* reader : {&out, &err}) {
+            if (!reader->open()) continue;
+            readers[count] = reader;
+            fds[count++] = {reader->fd.get(), POLLIN, 0};
+        }
+        const nfds_t streams = count;
+        const bool watching_exit = !watch.exited && watch.exit_fd.is_open();
+        if (watching_exit) fds[count++] = {watch.exit_fd.get(), POLLIN, 0};
+        if (cancel_fd >= 0) fds[count++] = {cancel_fd, POLLIN, 0};
+
+        int ready = ::poll(fds, count, poll_timeout_ms(watch, Clock::now()));
+        if (ready < 0 && errno != EINTR && errno != EAGAIN) return WatchEnd::Cancelled;
+        if (platform::run_cancelled()) return WatchEnd::Cancelled;
+        if (ready > 0) {
+            for (nfds_t i = 0; i < streams; ++i) {
+                if (fds[i].revents != 0) readers[i]->read_some();
+            }
+        }
+        if (!watch.exited && (watching_exit ? ready > 0 && fds[streams].revents != 0 : has_exited(watch.pid))) {
+            watch.exited = true;
+            watch.grace_ends = Clock::now() + kOutputGracePeriod;
+        }
+        auto now = Clock::now();
+        if (watch.deadline && now >= *watch.deadline) {
+            // Ended now; its exit and the end of its outputs follow.
+            platform::end_process_group(watch.pid);
+            watch.timed_out = true;
+            watch.deadline.reset();
+        }
+        if (watch.grace_ends && now >= *watch.grace_ends && (out.open() || err.open())) return WatchEnd::GraceExpired;
     }
+    return WatchEnd::OutputsEnded;
 }
 
 }  // namespace
 
 IoResult<CommandOutput> run_captured(const Command& command) {
-    LaunchPlan plan = launch_plan(command);
-    plan.seal();
-
+    if (platform::run_cancelled()) {
+        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
+    }
     auto input = make_pipe();
     if (!input) return Err{input.error()};
     auto output = make_pipe();
     if (!output) return Err{output.error()};
     auto errors = make_pipe();
     if (!errors) return Err{errors.error()};
-    auto start_status = make_pipe();
-    if (!start_status) return Err{start_status.error()};
 
-    pid_t pid = ::fork();
-    if (pid < 0) return Err{IoError::from_errno(errno)};
-    if (pid == 0) {
-        exec_child(input.value().read_end.get(), output.value().write_end.get(), errors.value().write_end.get(),
-                   start_status.value().write_end.get(), plan);
+    IoResult<pid_t> spawned = Err{IoError::from_errno(ENOMEM)};
+    {
+        StandardStreamActions actions(input.value().read_end.get(), output.value().write_end.get(),
+                                      errors.value().write_end.get());
+        spawned = spawn_first_candidate(command, actions);
     }
+    if (!spawned) return Err{spawned.error()};
+    const pid_t pid = spawned.value();
+    const auto started = Clock::now();
+    if (!platform::track_process_group(pid)) platform::end_process_group(pid);
 
-    // Our copies of the child's ends must go, or our readers never see the end.
+    // Our copies of the child's ends must go, or the outputs never end. The
+    // child's input ends at once: nothing is written to it.
     input.value().read_end.close();
     output.value().write_end.close();
     errors.value().write_end.close();
-    start_status.value().write_end.close();
-
-    if (int start_error = read_start_error(start_status.value().read_end); start_error != 0) {
-        (void)wait_for_child(pid);
-        return Err{IoError::from_errno(start_error)};
-    }
-
-    StreamCapture stdout_capture;
-    StreamCapture stderr_capture;
-    std::optional<std::thread> stdout_reader;
-    std::optional<std::thread> stderr_reader;
-    IoStatus reader_error = start_reader(output.value().read_end, stdout_capture, stdout_reader);
-    if (reader_error.ok())
-        reader_error = start_reader(errors.value().read_end, stderr_capture, stderr_reader);
-    else errors.value().read_end.close();
-
-    // Nothing is written to the child's input: end of input as soon as we wait.
     input.value().write_end.close();
-    IoResult<int> status = wait_for_child(pid);
 
-    if (stdout_reader) stdout_reader->join();
-    if (stderr_reader) stderr_reader->join();
-    if (reader_error.failed()) return Err{std::move(reader_error).error()};
-    if (!status) return Err{status.error()};
-    for (const StreamCapture* capture : {&stdout_capture, &stderr_capture}) {
-        if (!capture->outcome.ok()) {
-            return Err{IoError::custom(IoErrorKind::Other, describe(capture->outcome.error()))};
-        }
+    StreamReader out;
+    StreamReader err;
+    out.fd = std::move(output.value().read_end);
+    err.fd = std::move(errors.value().read_end);
+    for (StreamReader* reader : {&out, &err}) ::fcntl(reader->fd.get(), F_SETFL, O_NONBLOCK);
+    Watch watch;
+    watch.pid = pid;
+    watch.exit_fd = exit_watch(pid);
+    if (command.time_limit) watch.deadline = started + *command.time_limit;
+
+    WatchEnd end = WatchEnd::Cancelled;
+    std::optional<IoError> failure;
+    try {
+        end = watch_child(watch, out, err);
+    } catch (const std::bad_alloc&) {
+        failure = IoError::custom(IoErrorKind::OutOfMemory, "no memory left for the tool's output");
     }
+    // Whatever of the group is still there goes with the tool; its leader is
+    // not reaped yet, so the group's id cannot have been reused.
+    if (end != WatchEnd::OutputsEnded || watch.timed_out || failure) platform::end_process_group(pid);
+    platform::untrack_process_group(pid);
+    IoResult<int> status = reap(pid);
 
+    if (failure) return Err{std::move(*failure)};
+    if (end == WatchEnd::Cancelled) {
+        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled while the tool ran; it was ended")};
+    }
+    if (!status) return Err{status.error()};
     CommandOutput result;
     result.status = status.value();
-    result.stdout_bytes = std::move(stdout_capture.outcome).value();
-    result.stderr_bytes = std::move(stderr_capture.outcome).value();
+    result.stdout_bytes = std::move(out).take();
+    result.stderr_bytes = std::move(err).take();
+    if (watch.timed_out) {
+        return Err{IoError::custom(IoErrorKind::TimedOut, timed_out_message(command, bytes_text(result.stdout_bytes),
+                                                                              bytes_text(result.stderr_bytes)))};
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 // The project directory as the build compiled it in.
 #include "tests/support/project_dir.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 

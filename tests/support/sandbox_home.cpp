@@ -1,11 +1,15 @@
 // Creating, preparing and removing sandbox homes.
 #include "tests/support/sandbox_home.hpp"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "runner/base/json_escape.hpp"
+#include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/files.hpp"
 #include "tests/support/temp_directory.hpp"
@@ -16,6 +20,9 @@ namespace golden::suite {
 namespace {
 
 IoError error_of(const std::error_code& code) { return IoError::from_errno(code.value()); }
+
+constexpr int kRemovalRetries = 20;
+constexpr std::chrono::milliseconds kRemovalRetryPause{50};
 
 IoResult<std::monostate> create_directory_tree(const std::filesystem::path& path) {
     std::error_code code;
@@ -50,10 +57,47 @@ SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
 
 SandboxHome::~SandboxHome() { remove(); }
 
+std::error_code remove_tree(const std::filesystem::path& path) {
+    std::error_code code;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, code);
+    if (code) return code == std::errc::no_such_file_or_directory ? std::error_code() : code;
+    if (std::filesystem::is_directory(status)) {
+        // The entries are listed first and the listing closed before going
+        // down, so the removal holds one directory open at a time, not one
+        // per level.
+        std::vector<std::filesystem::path> entries;
+        for (std::filesystem::directory_iterator it(path, code), end; !code && it != end; it.increment(code)) {
+            entries.push_back(it->path());
+        }
+        if (code) return code;
+        for (const std::filesystem::path& entry : entries) {
+            if (std::error_code failed = remove_tree(entry)) return failed;
+        }
+    }
+    std::filesystem::remove(path, code);
+    return code;
+}
+
 void SandboxHome::remove() {
     if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::error_code failed = remove_tree(path_);
+    // Out of descriptors (other cases hold them for a moment): try again a
+    // few times before giving up.
+    for (int attempt = 0; failed && attempt < kRemovalRetries &&
+                          (failed == std::errc::too_many_files_open || failed == std::errc::too_many_files_open_in_system);
+         ++attempt) {
+        std::this_thread::sleep_for(kRemovalRetryPause);
+        failed = remove_tree(path_);
+    }
+    if (failed) {
+        // Never fails the case, but is never dropped either: it lands in the
+        // case's output.
+        try {
+            print_stderr("warning: could not remove the sandbox home " + path_.string() + ": " + failed.message() +
+                         "\n");
+        } catch (...) {
+        }
+    }
     path_.clear();
 }
 

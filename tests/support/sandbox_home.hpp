@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ public:
     SandboxHome& operator=(SandboxHome&& other) noexcept;
     SandboxHome(const SandboxHome&) = delete;
     SandboxHome& operator=(const SandboxHome&) = delete;
-    // Removes the directory recursively; errors are ignored.
+    // Removes the directory recursively. A removal that fails never fails the
+    // case; it is reported on the case's standard error.
     ~SandboxHome();
 
     const std::filesystem::path& path() const { return path_; }
@@ -29,8 +31,12 @@ private:
     std::filesystem::path path_;
 };
 
+// Removes `path` with everything in it, holding at most one directory open at
+// a time. A path that does not exist is no error.
+std::error_code remove_tree(const std::filesystem::path& path);
+
 // A new, uniquely named empty directory ".tmp" + six random characters in the
-// system's temporary directory (TMPDIR when set).
+// system's temporary directory (system_temp_directory()).
 IoResult<SandboxHome> create_temporary_directory();
 
 // The host's settings text for the tool at `tool_text`: one line of JSON, no

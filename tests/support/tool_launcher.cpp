@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "runner/base/environment.hpp"
+#include "runner/cases/check.hpp"
 #include "tests/support/project_dir.hpp"
+#include "golden_build_paths.hpp"
 
 namespace golden::suite {
 
@@ -35,23 +37,54 @@ std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& h
     };
 }
 
-Command tool_command(const std::filesystem::path& home) {
-    std::filesystem::path tool = resolve_tool_path();
-    return Command{tool.string(), {}, sandbox_environment(home, tool)};
+TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
+    if (!value) return std::optional<std::chrono::nanoseconds>{};
+    auto unusable = [&] {
+        return Err{"VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `" +
+                   std::string(*value) + "`"};
+    };
+    std::string_view text = *value;
+    auto point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    auto digits_only = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() && fraction.empty()) return unusable();
+    if (!digits_only(whole) || !digits_only(fraction)) return unusable();
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.size() > 9) return unusable();
+    std::int64_t nanoseconds = 0;
+    for (char c : whole) nanoseconds = nanoseconds * 10 + (c - '0');
+    nanoseconds *= 1'000'000'000;
+    // Digits past the ninth are below a nanosecond.
+    std::int64_t scale = 100'000'000;
+    for (char c : fraction.substr(0, 9)) {
+        nanoseconds += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (nanoseconds == 0) return unusable();
+    return std::optional<std::chrono::nanoseconds>{std::chrono::nanoseconds{nanoseconds}};
 }
 
-std::string shell_word(std::string_view text) {
-    auto literal = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               std::string_view("_./+-:@%,=").find(c) != std::string_view::npos;
-    };
-    if (!text.empty() && std::all_of(text.begin(), text.end(), literal)) return std::string(text);
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
+TimeLimitAnswer tool_time_limit() {
+    std::optional<std::string> value = read_environment_variable("VESK_TIMEOUT");
+    return parse_tool_time_limit(value ? std::optional<std::string_view>(*value) : std::nullopt);
+}
+
+namespace {
+
+std::optional<std::chrono::nanoseconds> time_limit_or_fail() {
+    TimeLimitAnswer limit = tool_time_limit();
+    if (!limit.ok()) fail(limit.error());
+    return limit.value();
+}
+
+}  // namespace
+
+Command tool_command(const std::filesystem::path& home) {
+    std::filesystem::path tool = resolve_tool_path();
+    return Command{tool.string(), {}, sandbox_environment(home, tool), time_limit_or_fail()};
 }
 
 Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,
@@ -61,7 +94,7 @@ Command pipeline_command(const std::filesystem::path& home, std::string_view inp
     // expand it; ordinary paths appear exactly as they are.
     std::string script = "echo '" + std::string(input_text) + "' | " + shell_word(slash_path(tool)) + " " +
                          std::string(tool_args_text);
-    return Command{"bash", {"-c", std::move(script)}, sandbox_environment(home, tool)};
+    return Command{"bash", {"-c", std::move(script)}, sandbox_environment(home, tool), time_limit_or_fail()};
 }
 
 }  // namespace golden::suite

@@ -2,7 +2,9 @@
 // sandbox home: directly, or fed by a shell pipeline.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,17 +28,24 @@ std::string slash_path(const std::filesystem::path& path);
 std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& home,
                                                   const std::filesystem::path& tool);
 
+// The per-command time limit of VESK_TIMEOUT: seconds as a decimal number
+// greater than 0 ("30", "2.5"), at most 999,999,999. Nothing for an unset
+// variable; for an unusable value, an error text that names the variable.
+using TimeLimitAnswer = Result<std::optional<std::chrono::nanoseconds>, std::string>;
+TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value);
+
+// parse_tool_time_limit of VESK_TIMEOUT, read afresh at every call.
+TimeLimitAnswer tool_time_limit();
+
 // The tool from resolve_tool_path() with the sandbox environment and no
-// arguments yet; the caller appends them.
+// arguments yet; the caller appends them. Its time limit is tool_time_limit();
+// an unusable VESK_TIMEOUT fails the calling case.
 Command tool_command(const std::filesystem::path& home);
 
 // "bash -c" with the script: echo '<input_text>' | <default tool> <tool_args_text>.
-// The default tool is used whatever VESK_BINARY says.
+// The default tool is used whatever VESK_BINARY says; VESK_TIMEOUT limits it
+// as in tool_command.
 Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,
                          std::string_view tool_args_text);
-
-// The text itself when every character is one a shell takes literally,
-// otherwise the text in single quotes (embedded quotes written as '\'').
-std::string shell_word(std::string_view text);
 
 }  // namespace golden::suite

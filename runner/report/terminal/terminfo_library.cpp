@@ -10,6 +10,7 @@
 // term.h defines many short lower-case macros (lines, columns, ...); it comes
 // last and this file keeps its own names clear of them.
 #include <term.h>
+#include <termcap.h>  // ospeed, the line speed that tputs pads for
 
 namespace golden {
 
@@ -77,6 +78,18 @@ bool uses_text_parameter(std::string_view text) {
     return false;
 }
 
+// Where tputs hands its bytes: the output function takes no context, so the
+// bytes go to one buffer that only the holder of the library's lock touches.
+std::string& collected_output() {
+    static std::string collected;
+    return collected;
+}
+
+int collect_output_byte(int byte) {
+    collected_output().push_back(static_cast<char>(byte));
+    return byte;
+}
+
 IoError expansion_error(std::string_view capability, std::string_view reason) {
     return IoError::custom(IoErrorKind::InvalidData,
                            "cannot expand terminal capability " + std::string(capability) + ": " +
@@ -123,7 +136,17 @@ IoResult<std::string> expand_capability(std::string_view capability, std::string
     std::lock_guard lock(library_mutex());
     const char* expanded = tiparm(text.c_str(), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
     if (expanded == nullptr) return Err(expansion_error(capability, "the library refused the text"));
-    return std::string(expanded);
+    // Padding and delays ("$<2>") are for the terminal's timing, not for
+    // showing; the library's output routine takes them out.
+    // With the line speed at 0 no padding bytes take their place either.
+    collected_output().clear();
+    const std::string with_padding(expanded);
+    const auto line_speed = ospeed;
+    ospeed = 0;
+    int rc = tputs(with_padding.c_str(), 1, collect_output_byte);
+    ospeed = line_speed;
+    if (rc != 0) return Err(expansion_error(capability, "the library could not output the text"));
+    return std::move(collected_output());
 }
 
 }  // namespace golden

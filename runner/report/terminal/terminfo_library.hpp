@@ -21,7 +21,8 @@ namespace golden {
 std::optional<TermDescription> read_term_description(const std::string& name);
 
 // Expands the capability text `value` with up to nine numeric parameters (the
-// rest are 0). A capability that cannot be expanded is an InvalidData error
+// rest are 0), without the padding and delays it specifies ("$<2>"): the
+// bytes to write. A capability that cannot be expanded is an InvalidData error
 // whose message names `capability`.
 IoResult<std::string> expand_capability(std::string_view capability, std::string_view value,
                                         std::initializer_list<int> parameters);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the suite and the stand-in tool from copies of the project whose paths
+# hold a single quote, a hash and blanks, then runs the suite there: the
+# compiled-in project directory must arrive intact. The Makefile generator
+# cannot work in a directory whose name holds a hash at all, so that one is
+# built with Ninja.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+outer=$(mktemp -d)
+trap 'rm -rf "$outer"' EXIT
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+build_and_run() {
+  local copy=$1 generator=$2
+  mkdir -p "$copy"
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
+  cmake -S "$copy" -B "$copy/target/debug" -G "$generator" -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+  cmake --build "$copy/target/debug" -j "$(nproc)" --target golden_vesk vesk >/dev/null
+  "$copy/target/debug/golden_vesk" -q
+}
+
+build_and_run "$outer/it's a checkout" "Unix Makefiles"
+build_and_run "$outer/it's #1 checkout" Ninja

@@ -1,0 +1,197 @@
+// The golden suite run end to end the way a hostile but realistic user runs
+// it: interrupted with Ctrl-C, started with a standard stream closed or with
+// SIGCHLD ignored, writing into a non-blocking pipe, with unusable settings,
+// and with a tool that hangs. Nothing may hang, and no sandbox and no tool
+// process may be left behind.
+#include "tests/support/child_process.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "golden_build_paths.hpp"
+#include "selftest/suite_test_support.hpp"
+#include "tests/support/sandbox_home.hpp"
+
+extern char** environ;
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::read_text;
+
+const std::string kSuite = std::string(GOLDEN_BINARY_DIR) + "/golden_vesk";
+// Generous: a loaded machine never takes this long, a hang always does.
+constexpr auto kNoHang = 60s;
+
+std::string out_text(const CommandOutput& out) { return std::string(bytes_text(out.stdout_bytes)); }
+std::string err_text(const CommandOutput& out) { return std::string(bytes_text(out.stderr_bytes)); }
+
+std::size_t entries_in(const fs::path& dir) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+bool process_gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    auto state = line.find(") ");
+    return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+// A private temporary directory for the suite's sandboxes and a tool that
+// records its pid and then does what `body` says.
+struct HostileSetting {
+    SandboxHome workspace = check_ok(create_temporary_directory());
+    fs::path sandboxes = workspace.path() / "tmp";
+    fs::path pids = workspace.path() / "pids";
+    fs::path tool;
+
+    explicit HostileSetting(const std::string& body) {
+        fs::create_directory(sandboxes);
+        tool = testing::write_script(workspace.path(), "tool", "echo $$ >> '" + pids.string() + "'\n" + body);
+    }
+
+    std::vector<EnvironmentEntry> environment() const {
+        return {{"TMPDIR", sandboxes.string()}, {"VESK_BINARY", tool.string()}, {"TEST_BACKTRACE", "0"}};
+    }
+
+    std::vector<pid_t> tool_pids() const {
+        std::vector<pid_t> found;
+        std::ifstream in(pids);
+        for (pid_t pid; in >> pid;) found.push_back(pid);
+        return found;
+    }
+};
+
+TEST(HostileRuns, InterruptEndsToolsRemovesSandboxesAndEndsByTheSignal) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        HostileSetting setting("exec sleep 600");
+        std::vector<std::string> storage;
+        for (char** entry = environ; *entry != nullptr; ++entry) storage.emplace_back(*entry);
+        for (const EnvironmentEntry& entry : setting.environment()) storage.push_back(entry.name + "=" + entry.value);
+        std::vector<char*> envp;
+        for (std::string& text : storage) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::string threads = "--test-threads=4";
+        char* argv[] = {const_cast<char*>(kSuite.c_str()), threads.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t suite = 0;
+        ASSERT_EQ(posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        auto give_up = std::chrono::steady_clock::now() + kNoHang;
+        while (setting.tool_pids().size() < 4 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(setting.tool_pids().size(), 4u) << "four tools running at once";
+        EXPECT_GE(entries_in(setting.sandboxes), 4u);
+        ::kill(suite, signal);
+
+        int status = 0;
+        while (::waitpid(suite, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(20ms);
+        }
+        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+            ::kill(suite, SIGKILL);
+            ::waitpid(suite, &status, 0);
+            FAIL() << "the suite did not end after the signal";
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, status " << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
+    }
+}
+
+// One hostile way to start the suite: a bash script that starts it (as "$0"),
+// the tool's behaviour, and what must come of it.
+struct HostileRun {
+    const char* title;
+    std::string launch;
+    std::string tool_body;
+    std::vector<EnvironmentEntry> env;
+    int exit_code;
+    std::string expected_stdout;  // a part of it
+    std::string expected_stderr;  // a part of it
+};
+
+TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
+    const std::string pass = "exec " + std::string(GOLDEN_BINARY_DIR) + "/vesk \"$@\"";
+    const HostileRun runs[] = {
+        {"fail-fast with tools that hang", R"(TEST_UNSTABLE_OK=1 exec "$0" -Zunstable-options --fail-fast --test-threads=4)",
+         "[ \"$1\" = list ] && exit 7; exec sleep 600", {}, 101, "test result: FAILED", ""},
+        {"output closed by its reader", R"("$0" --test-threads=4 | head -c 20)",
+         "[ \"$1\" = list ] && exec sleep 600; exit 0", {}, 0, "\nrunning 9 tests\n", ""},
+        {"time limit on a hanging tool", R"(exec "$0" golden_list_empty)", "echo so far; exec sleep 600",
+         {{"VESK_TIMEOUT", "0.5"}}, 101, "timed out after 0.5 s", ""},
+        {"unusable time limit", R"(exec "$0")", pass, {{"VESK_TIMEOUT", "soon"}}, 101, "",
+         "error: VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `soon`\n"},
+        {"standard output closed, with a log file", R"(exec "$0" --logfile "$TMPDIR/../run.log" golden_setup >&-)",
+         pass, {}, 101, "", "error: io error when listing tests: "},
+        {"standard output closed, listing into a log file", R"(exec "$0" --list --logfile "$TMPDIR/../run.log" >&-)",
+         pass, {}, 101, "", "error: io error when listing tests: "},
+        {"SIGCHLD ignored by whoever started it",
+         R"(exec python3 -c 'import os,signal,sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])' "$0")",
+         pass, {}, 0, "test result: ok. 9 passed", ""},
+        {"a stack far too small", R"(exec "$0")", pass, {{"TEST_MIN_STACK", "1"}}, 0, "test result: ok. 9 passed", ""},
+        {"an empty TMPDIR", R"(TMPDIR= exec "$0")", pass, {}, 0, "test result: ok. 9 passed", ""},
+        {"a TMPDIR that does not exist", R"(TMPDIR="$TMPDIR/missing" exec "$0" golden_setup)", pass, {}, 101,
+         "cannot create a sandbox directory in ", ""},
+        {"a non-blocking output pipe with a slow reader",
+         R"(exec python3 -c '
+import fcntl,os,subprocess,sys,time
+r,w=os.pipe()
+fcntl.fcntl(w,fcntl.F_SETFL,fcntl.fcntl(w,fcntl.F_GETFL)|os.O_NONBLOCK)
+p=subprocess.Popen([sys.argv[1],"--show-output"],stdout=w)
+os.close(w)
+time.sleep(1)
+data=b""
+while True:
+    chunk=os.read(r,65536)
+    if not chunk: break
+    data+=chunk
+sys.stdout.buffer.write(data[-300:])
+sys.exit(p.wait())' "$0")",
+         "head -c 100000 /dev/zero | tr '\\0' x; " + pass, {}, 101, "test result: FAILED. 8 passed; 1 failed", ""},
+    };
+    for (const HostileRun& run : runs) {
+        SCOPED_TRACE(run.title);
+        HostileSetting setting(run.tool_body);
+        Command command{"bash", {"-c", run.launch, kSuite}, setting.environment()};
+        command.env.insert(command.env.end(), run.env.begin(), run.env.end());
+        auto start = std::chrono::steady_clock::now();
+        auto answer = run_captured(command);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
+        ASSERT_TRUE(answer.ok()) << describe(answer.error());
+        const CommandOutput& out = answer.value();
+        EXPECT_EQ(exit_code_of(out), run.exit_code) << out_text(out) << err_text(out);
+        EXPECT_NE(out_text(out).find(run.expected_stdout), std::string::npos) << out_text(out);
+        EXPECT_NE(err_text(out).find(run.expected_stderr), std::string::npos) << err_text(out);
+        EXPECT_EQ(err_text(out).find("WouldBlock"), std::string::npos) << err_text(out);
+        fs::path log = setting.workspace.path() / "run.log";
+        if (fs::exists(log)) {
+            EXPECT_EQ(read_text(log).find("golden_"), std::string::npos) << "the report went into the log";
+        }
+        EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
+    }
+}
+
+}  // namespace
+}  // namespace golden::suite
