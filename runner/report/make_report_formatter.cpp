@@ -12,8 +12,13 @@ namespace golden {
 
 std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, std::size_t name_width,
                                                        bool parallel) {
-    ReportSink sink = open_report_sink();
+    // Machine-readable formats never colour a word. Reading the terminal
+    // description costs start-up time, so it is read only when a colour
+    // sequence may actually be written; a plain sink writes the same bytes.
     bool colors_on = choose_colors(options);
+    bool colours_possible =
+        colors_on && (options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
+    ReportSink sink = colours_possible ? open_report_sink() : ReportSink::plain(standard_output());
     switch (options.format) {
         case ReportFormat::Pretty:
             return std::make_unique<PrettyReport>(std::move(sink), name_width, options.time_limits, colors_on,
@@ -29,7 +34,8 @@ std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options
 }
 
 std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options) {
-    ReportSink sink = open_report_sink();
+    // A listing is never coloured, so it needs no terminal description.
+    ReportSink sink = ReportSink::plain(standard_output());
     switch (options.format) {
         case ReportFormat::Json:
             return std::make_unique<JsonReport>(std::move(sink));
