@@ -142,21 +142,30 @@ private:
         std::size_t id = completed.id;
         bool stop = options_.fail_fast && stops_fail_fast(completed.outcome);
         auto reported = emit(event::CaseResult{std::move(completed)});
-        auto thread = threads_.find(id);
-        if (thread != threads_.end()) {
-            thread->second.join();
-            threads_.erase(thread);
-        }
+        join_case_thread(id);
         if (reported.failed()) return Err{RunError(reported.error())};
         if (stop) stopped_early_ = true;
         return stop;
     }
 
+    // Waits until the case's thread has ended, when it ran on one.
+    void join_case_thread(std::size_t id) {
+        auto thread = threads_.find(id);
+        if (thread != threads_.end()) {
+            thread->second.join();
+            threads_.erase(thread);
+        }
+    }
+
     Result<bool, RunError> run_serially() {
         for (std::size_t index = 0; index < cases_->size(); ++index) {
-            if (auto error = formatter_.report_case_start((*cases_)[index].desc); error.failed())
+            const SelectedCase& selected = (*cases_)[index];
+            if (auto error = formatter_.report_case_start(selected.desc); error.failed())
                 return Err{RunError(error.error())};
             if (auto failure = start_case(index)) return Err{std::move(*failure)};
+            // With one case at a time, the end of its thread is the one
+            // wake-up the main thread needs: the result is in the queue by then.
+            join_case_thread(selected.id);
             auto stop = finish_case(queue_->receive());
             if (!stop.ok() || stop.value()) return stop;
         }
