@@ -98,7 +98,7 @@ double run_one_case(CaseFn function) {
     desc.kind = CaseKind::Integration;
     desc.case_fn = function;
     std::vector<CaseDescriptor> table{desc};
-    PrettyReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), 0, std::nullopt, false, false);
+    PrettyReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), ReportSettings{});
     auto start = Clock::now();
     auto answer = execute_run(RunOptions{}, table, report, {}, RunSettings{1, std::chrono::seconds(60), {}});
     if (!answer.ok()) give_up("the run failed with an error");

@@ -47,7 +47,7 @@ public:
     }
     IoStatus report_case_start(const MarkedDescriptor&) override { return {}; }
     IoStatus report_case_timeout(const MarkedDescriptor&) override { return {}; }
-    IoStatus report_case_result(const CompletedCase&, const RunSummary&) override { return {}; }
+    IoStatus report_case_result(const CompletedCase&) override { return {}; }
     IoResult<bool> report_run_end(const RunSummary& summary) override {
         resident_at_end = bench::resident_bytes();
         return summary.failed == 0;

@@ -1,5 +1,5 @@
 // The case markers: a marked case's descriptor points at its name in the
-// source, and its function runs the body.
+// source, its function runs the body, and its file's registry holds it.
 #include "runner/cases/case_markers.hpp"
 
 #include <gtest/gtest.h>
@@ -67,6 +67,26 @@ TEST(CaseMarkers, FunctionsRunTheBodyAndReportSuccessOrFailure) {
     EXPECT_THROW(std::get<CaseFn>(failing.case_fn)(), CheckFailure);
     set_thread_route(nullptr);
     EXPECT_NE(captured->contents().find("the marked case fails\n"), std::string::npos);
+}
+
+TEST(CaseMarkers, EveryMarkerOfTheFileEntersItsRegistrySortedByName) {
+    // Only this file's markers, in the order they stand; the golden suite's
+    // markers, linked into the same program, are in a list of their own.
+    std::vector<std::string> marked;
+    for (const CaseSite& site : sites_marked_in_this_file()) marked.emplace_back(site.name);
+    EXPECT_EQ(marked, (std::vector<std::string>{"marked_case", "marked_bench", "marked_failure"}));
+
+    std::vector<CaseDescriptor> registry =
+        marked_registry(sites_marked_in_this_file(), "selftest/case_markers_test.cpp", CaseKind::Unit);
+    std::vector<std::string> names;
+    for (const CaseDescriptor& desc : registry) {
+        names.push_back(desc.name);
+        EXPECT_EQ(desc.source_path, "selftest/case_markers_test.cpp");
+        EXPECT_EQ(desc.kind, CaseKind::Unit);
+    }
+    ASSERT_EQ(names, (std::vector<std::string>{"marked_bench", "marked_case", "marked_failure"}));
+    EXPECT_TRUE(is_benchmark(registry[0]));
+    EXPECT_EQ(registry[1].start_line, marked_case_site.line);
 }
 
 }  // namespace

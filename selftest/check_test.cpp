@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "runner/base/io_error.hpp"
+#include "runner/capture/failure_report.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/capture/thread_identity.hpp"
 
@@ -88,6 +89,24 @@ TEST(FailureReport, UnnamedThreadsAndLongMessagesAreReportedWhole) {
     worker.join();
     EXPECT_TRUE(report.starts_with("\nthread '<unnamed>' (")) << report.substr(0, 60);
     EXPECT_NE(report.find(":\n" + long_message + "\n"), std::string::npos);
+}
+
+TEST(FailureReport, BacktraceModeFromTheEnvironment) {
+    struct Row {
+        std::optional<std::string> value;
+        BacktraceMode mode;
+    };
+    const Row rows[] = {
+        {std::nullopt, BacktraceMode::Off}, {"0", BacktraceMode::Off},      {"full", BacktraceMode::Full},
+        {"1", BacktraceMode::Short},        {"", BacktraceMode::Short},     {"FULL", BacktraceMode::Short},
+        {"00", BacktraceMode::Short},
+    };
+    for (const Row& row : rows) {
+        Environment environment;
+        environment.set("TEST_BACKTRACE_OTHER", "full");
+        if (row.value) environment.set("TEST_BACKTRACE", *row.value);
+        EXPECT_EQ(backtrace_mode_from(environment), row.mode) << row.value.value_or("<unset>");
+    }
 }
 
 }  // namespace

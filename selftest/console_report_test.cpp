@@ -3,6 +3,7 @@
 // the summary line, colours, listings, flushing and output errors.
 #include <gtest/gtest.h>
 
+#include "runner/execution/run_summary.hpp"
 #include "runner/report/console_text.hpp"
 #include "runner/report/console_write.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
@@ -81,40 +82,14 @@ CompletedCase finished(MarkedDescriptor desc, Outcome outcome, std::string outpu
     return completed;
 }
 
-// The tally the run driver keeps, reduced to what the console reports read.
-void tally(RunSummary& summary, const CompletedCase& completed) {
-    CapturedEntry entry{completed.desc, completed.output};
-    switch (completed.outcome.kind) {
-        case OutcomeKind::Ok:
-            ++summary.passed;
-            summary.successes.push_back(entry);
-            break;
-        case OutcomeKind::Failed:
-        case OutcomeKind::FailedWithMessage:
-            ++summary.failed;
-            summary.failures.push_back(entry);
-            break;
-        case OutcomeKind::TimeLimitFailed:
-            ++summary.failed;
-            summary.time_failures.push_back(entry);
-            break;
-        case OutcomeKind::Ignored:
-            ++summary.ignored;
-            summary.ignores.push_back(entry);
-            break;
-        case OutcomeKind::Bench: ++summary.measured; break;
-    }
-}
-
 // Feeds a whole run to a formatter: start, each case (with its start event),
-// end. Stops at the first error.
+// end, keeping the summary with the run driver's own record_result.
 struct RunScript {
     RunScript(std::vector<CompletedCase> results = {}) : results(std::move(results)) {}
 
     std::vector<CompletedCase> results;
     std::optional<std::uint64_t> seed;
     std::size_t filtered_out = 0;
-    bool show_output = false;
     std::optional<std::size_t> announced;  // defaults to the number of results
 };
 
@@ -127,12 +102,13 @@ RunResult drive(ReportFormatter& formatter, const RunScript& script) {
     RunResult run;
     run.summary.total = script.announced.value_or(script.results.size());
     run.summary.filtered_out = script.filtered_out;
-    run.summary.show_output = script.show_output;
     EXPECT_TRUE(formatter.report_run_start(run.summary.total, script.seed).ok());
     for (const auto& completed : script.results) {
         EXPECT_TRUE(formatter.report_case_start(completed.desc).ok());
-        EXPECT_TRUE(formatter.report_case_result(completed, run.summary).ok());
-        tally(run.summary, completed);
+        EXPECT_TRUE(formatter.report_case_result(completed).ok());
+        // Passed cases are always listed; each formatter's show_output
+        // setting decides whether they are shown.
+        record_result(run.summary, CompletedCase(completed), true);
     }
     run.summary.exec_time = milliseconds(1070);
     auto end = formatter.report_run_end(run.summary);
@@ -171,7 +147,7 @@ struct Marked {
 
 TEST(PrettyReport, ParallelRunOfNinePassingCases) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {nine_passing()});
     std::string expected = "\nrunning 9 tests\n";
     for (const char* name : kNine) expected += "test " + std::string(name) + " ... ok\n";
@@ -182,7 +158,7 @@ TEST(PrettyReport, ParallelRunOfNinePassingCases) {
 
 TEST(PrettyReport, HeaderAndSummaryOfSmallRuns) {
     Plain one;
-    PrettyReport one_report(one.sink(), 0, std::nullopt, false, true);
+    PrettyReport one_report(one.sink(), {.parallel = true});
     RunScript one_script({finished(named("golden_setup"), Outcome::ok())});
     one_script.seed = 42;
     one_script.filtered_out = 8;
@@ -192,7 +168,7 @@ TEST(PrettyReport, HeaderAndSummaryOfSmallRuns) {
               "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; finished in 1.07s\n\n");
 
     Plain none;
-    PrettyReport none_report(none.sink(), 0, std::nullopt, false, true);
+    PrettyReport none_report(none.sink(), {.parallel = true});
     RunScript none_script;
     none_script.filtered_out = 9;
     auto run = drive(none_report, none_script);
@@ -204,22 +180,22 @@ TEST(PrettyReport, HeaderAndSummaryOfSmallRuns) {
 
 TEST(PrettyReport, SerialRunWritesTheLabelWhenTheCaseStarts) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, false);
+    PrettyReport report(out.sink(), ReportSettings{});
     auto desc = named("golden_setup");
     ASSERT_TRUE(report.report_case_start(desc).ok());
     EXPECT_EQ(out.output->bytes(), "test golden_setup ... ");
-    ASSERT_TRUE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_result(finished(desc, Outcome::ok())).ok());
     EXPECT_EQ(out.output->bytes(), "test golden_setup ... ok\n");
 }
 
 TEST(PrettyReport, ParallelRunWritesTheLabelWithTheResult) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto desc = named("golden_setup");
     ASSERT_TRUE(report.report_case_start(desc).ok());
     EXPECT_EQ(out.output->bytes(), "");
     ASSERT_TRUE(report.report_case_timeout(desc).ok());
-    ASSERT_TRUE(report.report_case_result(finished(desc, Outcome::ok()), RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_result(finished(desc, Outcome::ok())).ok());
     EXPECT_EQ(out.output->bytes(),
               "test golden_setup has been running for over 60 seconds\ntest golden_setup ... ok\n");
 }
@@ -252,19 +228,19 @@ TEST(PrettyReport, ResultWordsByOutcome) {
     };
     for (const auto& row : rows) {
         Plain plain;
-        PrettyReport plain_report(plain.sink(), 10, std::nullopt, false, true);
-        ASSERT_TRUE(plain_report.report_case_result(row.completed, RunSummary{}).ok());
+        PrettyReport plain_report(plain.sink(), {.name_width = 10, .parallel = true});
+        ASSERT_TRUE(plain_report.report_case_result(row.completed).ok());
         EXPECT_EQ(plain.output->bytes(), row.plain);
 
         Marked marked;
-        PrettyReport colored_report(marked.sink(), 10, std::nullopt, true, true);
-        ASSERT_TRUE(colored_report.report_case_result(row.completed, RunSummary{}).ok());
+        PrettyReport colored_report(marked.sink(), {.name_width = 10, .colors_on = true, .parallel = true});
+        ASSERT_TRUE(colored_report.report_case_result(row.completed).ok());
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
         // A terminal with colours off writes plainly.
         Marked off;
-        PrettyReport off_report(off.sink(), 10, std::nullopt, false, true);
-        ASSERT_TRUE(off_report.report_case_result(row.completed, RunSummary{}).ok());
+        PrettyReport off_report(off.sink(), {.name_width = 10, .parallel = true});
+        ASSERT_TRUE(off_report.report_case_result(row.completed).ok());
         EXPECT_EQ(off.output->bytes(), row.plain);
     }
 }
@@ -288,33 +264,32 @@ TEST(PrettyReport, ReportedTimesAreColouredAgainstTheLimitsOfTheCaseKind) {
     for (const auto& row : rows) {
         auto completed = finished(named("a", row.kind), Outcome::ok(), "", row.time);
         Marked marked;
-        PrettyReport colored(marked.sink(), 0, TimeLimits{}, true, true);
-        ASSERT_TRUE(colored.report_case_result(completed, RunSummary{}).ok());
+        PrettyReport colored(marked.sink(), {.time_limits = TimeLimits{}, .colors_on = true, .parallel = true});
+        ASSERT_TRUE(colored.report_case_result(completed).ok());
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
         Marked off;
-        PrettyReport plain(off.sink(), 0, TimeLimits{}, false, true);
-        ASSERT_TRUE(plain.report_case_result(completed, RunSummary{}).ok());
+        PrettyReport plain(off.sink(), {.time_limits = TimeLimits{}, .parallel = true});
+        ASSERT_TRUE(plain.report_case_result(completed).ok());
         EXPECT_EQ(off.output->bytes(), "test a ... ok <" + case_time_text(row.time) + ">\n");
     }
 }
 
 TEST(PrettyReport, TimesAreShownOnlyWithLimitsAndAMeasuredTime) {
     Plain with_limits;
-    PrettyReport report(with_limits.sink(), 0, TimeLimits{}, false, true);
-    ASSERT_TRUE(report.report_case_result(finished(named("a"), Outcome::ignored()), RunSummary{}).ok());
+    PrettyReport report(with_limits.sink(), {.time_limits = TimeLimits{}, .parallel = true});
+    ASSERT_TRUE(report.report_case_result(finished(named("a"), Outcome::ignored())).ok());
     EXPECT_EQ(with_limits.output->bytes(), "test a ... ignored\n");
 
     Plain without;
-    PrettyReport untimed(without.sink(), 0, std::nullopt, false, true);
-    ASSERT_TRUE(
-        untimed.report_case_result(finished(named("a"), Outcome::ok(), "", milliseconds(153)), RunSummary{}).ok());
+    PrettyReport untimed(without.sink(), {.parallel = true});
+    ASSERT_TRUE(untimed.report_case_result(finished(named("a"), Outcome::ok(), "", milliseconds(153))).ok());
     EXPECT_EQ(without.output->bytes(), "test a ... ok\n");
 }
 
 TEST(PrettyReport, OneFailureWithCapturedOutput) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto results = nine_passing();
     results.erase(results.begin());
     results.push_back(finished(named("golden_setup"), Outcome::failed(), "report text\n"));
@@ -332,7 +307,7 @@ TEST(PrettyReport, OneFailureWithCapturedOutput) {
 
 TEST(PrettyReport, FailureWithNothingCaptured) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {{finished(named("golden_setup"), Outcome::failed())}});
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n"
@@ -343,14 +318,14 @@ TEST(PrettyReport, FailureWithNothingCaptured) {
 
 TEST(PrettyReport, SeveralFailuresKeepArrivalOrderForBlocksAndSortNames) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     drive(report, {{finished(named("golden_z"), Outcome::failed(), "z\n"),
-                    finished(named("golden_m"), Outcome::failed_with("note"), "m\nnote\n"),
+                    finished(named("golden_m"), Outcome::failed_with("did not panic"), "m\n"),
                     finished(named("golden_a"), Outcome::failed(), "a\xFF\n")}});
     const std::string sections =
         "\nfailures:\n\n"
         "---- golden_z stdout ----\nz\n\n"
-        "---- golden_m stdout ----\nm\nnote\n\n"
+        "---- golden_m stdout ----\nm\nnote: did not panic\n"
         "---- golden_a stdout ----\na\xEF\xBF\xBD\n\n"
         "\nfailures:\n    golden_a\n    golden_m\n    golden_z\n"
         "\ntest result: FAILED.";
@@ -359,10 +334,9 @@ TEST(PrettyReport, SeveralFailuresKeepArrivalOrderForBlocksAndSortNames) {
 
 TEST(PrettyReport, ShowOutputPutsSuccessesFirst) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true, .show_output = true});
     RunScript script({finished(named("golden_b"), Outcome::ok()), finished(named("golden_a"), Outcome::ok(), "said\n"),
                       finished(named("golden_c"), Outcome::failed())});
-    script.show_output = true;
     drive(report, script);
     const std::string end =
         "\nsuccesses:\n\n---- golden_a stdout ----\nsaid\n\n"
@@ -374,9 +348,8 @@ TEST(PrettyReport, ShowOutputPutsSuccessesFirst) {
 
 TEST(PrettyReport, ShowOutputWithNoSuccessesStillWritesTheSection) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true, .show_output = true});
     RunScript script({finished(named("golden_x"), Outcome::ignored())});
-    script.show_output = true;
     drive(report, script);
     EXPECT_NE(out.output->bytes().find("ignored\n\nsuccesses:\n\nsuccesses:\n\ntest result: ok."), std::string::npos)
         << out.output->bytes();
@@ -384,7 +357,7 @@ TEST(PrettyReport, ShowOutputWithNoSuccessesStillWritesTheSection) {
 
 TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, true);
+    PrettyReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {{finished(named("golden_slow"), Outcome::time_limit_failed(), "slow\n"),
                                finished(named("golden_bad"), Outcome::failed())}});
     const std::string end =
@@ -396,7 +369,7 @@ TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
     EXPECT_FALSE(run.succeeded);
 
     Plain only;
-    PrettyReport only_report(only.sink(), 0, std::nullopt, false, true);
+    PrettyReport only_report(only.sink(), {.parallel = true});
     drive(only_report, {{finished(named("golden_slow"), Outcome::time_limit_failed())}});
     EXPECT_EQ(only.output->bytes().find("\nfailures:\n"), std::string::npos) << only.output->bytes();
     EXPECT_NE(only.output->bytes().find("\nfailures (time limit exceeded):\n    golden_slow\n"), std::string::npos);
@@ -404,19 +377,19 @@ TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
 
 TEST(PrettyReport, SummaryWordIsColoured) {
     Marked ok;
-    PrettyReport ok_report(ok.sink(), 0, std::nullopt, true, true);
+    PrettyReport ok_report(ok.sink(), {.colors_on = true, .parallel = true});
     drive(ok_report, {});
     EXPECT_NE(ok.output->bytes().find("\ntest result: <2>ok</>. 0 passed"), std::string::npos);
 
     Marked failed;
-    PrettyReport failed_report(failed.sink(), 0, std::nullopt, true, true);
+    PrettyReport failed_report(failed.sink(), {.colors_on = true, .parallel = true});
     drive(failed_report, {{finished(named("a"), Outcome::failed())}});
     EXPECT_NE(failed.output->bytes().find("\ntest result: <1>FAILED</>. 0 passed"), std::string::npos);
 }
 
 TEST(PrettyReport, ListingLinesAndCountLine) {
     Plain out;
-    PrettyReport report(out.sink(), 0, std::nullopt, false, false);
+    PrettyReport report(out.sink(), ReportSettings{});
     ASSERT_TRUE(report.begin_listing().ok());
     ASSERT_TRUE(report.report_listed_case(named("golden_deliver").descriptor, "test").ok());
     ASSERT_TRUE(report.report_listed_case(named("golden_setup").descriptor, "test").ok());
@@ -424,7 +397,7 @@ TEST(PrettyReport, ListingLinesAndCountLine) {
     EXPECT_EQ(out.output->bytes(), "golden_deliver: test\ngolden_setup: test\n\n2 tests, 0 benchmarks\n");
 
     Plain empty;
-    PrettyReport empty_report(empty.sink(), 0, std::nullopt, false, false);
+    PrettyReport empty_report(empty.sink(), ReportSettings{});
     ASSERT_TRUE(empty_report.begin_listing().ok());
     ASSERT_TRUE(empty_report.end_listing({}).ok());
     EXPECT_EQ(empty.output->bytes(), "0 tests, 0 benchmarks\n");
@@ -434,7 +407,7 @@ TEST(PrettyReport, ListingLinesAndCountLine) {
 
 TEST(TerseReport, NinePassingCasesEndTheDotsLineWithTheSummary) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {nine_passing()});
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 9 tests\n.........\n"
@@ -444,7 +417,7 @@ TEST(TerseReport, NinePassingCasesEndTheDotsLineWithTheSummary) {
 
 TEST(TerseReport, HundredCasesBreakAfterEightySevenCharacters) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     drive(report, {passing(100)});
     const std::string expected = "\nrunning 100 tests\n" + std::string(87, '.') + " 87/100\n" + std::string(13, '.') +
                                  "\ntest result: ok. 100 passed;";
@@ -453,7 +426,7 @@ TEST(TerseReport, HundredCasesBreakAfterEightySevenCharacters) {
 
 TEST(TerseReport, LongRunsRestartTheCountOnEachLine) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto results = passing(200);
     results[100].outcome = Outcome::ignored();
     drive(report, {results});
@@ -466,7 +439,7 @@ TEST(TerseReport, LongRunsRestartTheCountOnEachLine) {
 
 TEST(TerseReport, FailureAfterThreePassesClosesTheLineFirst) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto results = passing(3);
     results.push_back(finished(named("golden_setup"), Outcome::failed()));
     results.push_back(finished(named("after"), Outcome::ok()));
@@ -481,30 +454,29 @@ TEST(TerseReport, FailureAfterThreePassesClosesTheLineFirst) {
 
 TEST(TerseReport, FailureAsTheFirstResultHasNoProgressText) {
     Marked out;
-    TerseReport report(out.sink(), 0, true, true);
+    TerseReport report(out.sink(), {.colors_on = true, .parallel = true});
     ASSERT_TRUE(report.report_run_start(2, std::nullopt).ok());
-    ASSERT_TRUE(
-        report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x")), RunSummary{}).ok());
-    ASSERT_TRUE(report.report_case_result(finished(named("b"), Outcome::ok()), RunSummary{}).ok());
-    ASSERT_TRUE(report.report_case_result(finished(named("c"), Outcome::time_limit_failed()), RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x"))).ok());
+    ASSERT_TRUE(report.report_case_result(finished(named("b"), Outcome::ok())).ok());
+    ASSERT_TRUE(report.report_case_result(finished(named("c"), Outcome::time_limit_failed())).ok());
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 2 tests\ngolden_setup --- <1>FAILED</>\n<2>.</> 2/2\nc --- <1>FAILED</>\n");
 }
 
 TEST(TerseReport, TimeoutLineLandsInTheMiddleOfTheDots) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     ASSERT_TRUE(report.report_run_start(88, std::nullopt).ok());
-    for (int i = 0; i < 86; ++i) ASSERT_TRUE(report.report_case_result(passing(1)[0], RunSummary{}).ok());
+    for (int i = 0; i < 86; ++i) ASSERT_TRUE(report.report_case_result(passing(1)[0]).ok());
     ASSERT_TRUE(report.report_case_timeout(named("golden_slow")).ok());
-    ASSERT_TRUE(report.report_case_result(passing(1)[0], RunSummary{}).ok());
+    ASSERT_TRUE(report.report_case_result(passing(1)[0]).ok());
     EXPECT_EQ(out.output->bytes(), "\nrunning 88 tests\n" + std::string(86, '.') +
                                        "test golden_slow has been running for over 60 seconds\n. 87/88\n");
 }
 
 TEST(TerseReport, OnlyTimeLimitFailuresLeaveAnEmptyFailuresSection) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true});
     auto run = drive(report, {{finished(named("a"), Outcome::ok()),
                                finished(named("golden_slow"), Outcome::time_limit_failed(), "slow\n")}});
     EXPECT_EQ(out.output->bytes(),
@@ -516,10 +488,9 @@ TEST(TerseReport, OnlyTimeLimitFailuresLeaveAnEmptyFailuresSection) {
 
 TEST(TerseReport, FailuresSectionAndShowOutput) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, true);
+    TerseReport report(out.sink(), {.parallel = true, .show_output = true});
     RunScript script({finished(named("golden_ok"), Outcome::ok(), "fine\n"),
                       finished(named("golden_bad"), Outcome::failed(), "bad\n")});
-    script.show_output = true;
     drive(report, script);
     EXPECT_EQ(out.output->bytes(),
               "\nrunning 2 tests\n. 1/2\ngolden_bad --- FAILED\n"
@@ -546,7 +517,7 @@ TEST(TerseReport, SingleIgnoredCaseNamesItsReasonAfterTheSummary) {
     };
     for (const auto& row : rows) {
         Plain out;
-        TerseReport report(out.sink(), 0, false, true);
+        TerseReport report(out.sink(), {.parallel = true});
         RunScript script(row.results);
         script.announced = row.announced;
         drive(report, script);
@@ -567,26 +538,26 @@ TEST(TerseReport, BenchmarksWriteALineAndLeaveTheCountersAlone) {
     desc.padding = PaddingMark::PadRight;
 
     Plain serial;
-    TerseReport serial_report(serial.sink(), 9, false, false);
+    TerseReport serial_report(serial.sink(), {.name_width = 9});
     ASSERT_TRUE(serial_report.report_run_start(3, std::nullopt).ok());
     ASSERT_TRUE(serial_report.report_case_start(named("plain_case")).ok());
-    ASSERT_TRUE(serial_report.report_case_result(finished(named("plain_case"), Outcome::ok()), RunSummary{}).ok());
+    ASSERT_TRUE(serial_report.report_case_result(finished(named("plain_case"), Outcome::ok())).ok());
     ASSERT_TRUE(serial_report.report_case_start(desc).ok());
-    ASSERT_TRUE(serial_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}).ok());
-    ASSERT_TRUE(serial_report.report_case_result(finished(named("x"), Outcome::failed()), RunSummary{}).ok());
+    ASSERT_TRUE(serial_report.report_case_result(finished(desc, Outcome::measured(bench))).ok());
+    ASSERT_TRUE(serial_report.report_case_result(finished(named("x"), Outcome::failed())).ok());
     EXPECT_EQ(serial.output->bytes(),
               "\nrunning 3 tests\n.test bench_x   ... bench:          12.30 ns/iter (+/- 0.00)\n 1/3\nx --- FAILED\n");
 
     Marked parallel;
-    TerseReport parallel_report(parallel.sink(), 9, true, true);
+    TerseReport parallel_report(parallel.sink(), {.name_width = 9, .colors_on = true, .parallel = true});
     ASSERT_TRUE(parallel_report.report_case_start(desc).ok());
-    ASSERT_TRUE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench)), RunSummary{}).ok());
+    ASSERT_TRUE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench))).ok());
     EXPECT_EQ(parallel.output->bytes(), "test bench_x   ... <6>bench</>:          12.30 ns/iter (+/- 0.00)\n");
 }
 
 TEST(TerseReport, ListingWritesOnlyCaseLines) {
     Plain out;
-    TerseReport report(out.sink(), 0, false, false);
+    TerseReport report(out.sink(), ReportSettings{});
     ASSERT_TRUE(report.begin_listing().ok());
     ASSERT_TRUE(report.report_listed_case(named("golden_setup").descriptor, "test").ok());
     ASSERT_TRUE(report.end_listing({1, 0, 0}).ok());
@@ -605,9 +576,10 @@ TEST(ConsoleReports, EveryPieceIsFlushedAsSoonAsItIsWritten) {
         auto output = std::make_shared<TracingOutput>();
         std::unique_ptr<ReportFormatter> report;
         if (terse) {
-            report = std::make_unique<TerseReport>(ReportSink::plain(output), 0, false, false);
+            report = std::make_unique<TerseReport>(ReportSink::plain(output), ReportSettings{});
         } else {
-            report = std::make_unique<PrettyReport>(ReportSink::plain(output), 0, TimeLimits{}, false, false);
+            report = std::make_unique<PrettyReport>(ReportSink::plain(output),
+                                                    ReportSettings{.time_limits = TimeLimits{}});
         }
         drive(*report, {results});
         ASSERT_FALSE(output->trace.empty());
@@ -633,8 +605,8 @@ TEST(ConsoleReports, WriteWordUsesTheTerminalDescription) {
     const std::string sgr0 = *xterm->string("sgr0");
     auto output = std::make_shared<MemoryOutput>();
     ReportSink sink = ReportSink::with_terminal(std::make_unique<EscapeTerminal>(output, *xterm));
-    PrettyReport report(std::move(sink), 0, std::nullopt, true, true);
-    ASSERT_TRUE(report.report_case_result(finished(named("golden_setup"), Outcome::ok()), RunSummary{}).ok());
+    PrettyReport report(std::move(sink), {.colors_on = true, .parallel = true});
+    ASSERT_TRUE(report.report_case_result(finished(named("golden_setup"), Outcome::ok())).ok());
     EXPECT_EQ(output->bytes(), "test golden_setup ... \x1b[32mok" + sgr0 + "\n");
 }
 
@@ -643,8 +615,8 @@ TEST(ConsoleReports, OutputErrorsComeBackFromEveryOperation) {
         for (bool terse : {false, true}) {
             auto make = [&]() -> std::unique_ptr<ReportFormatter> {
                 auto sink = ReportSink::plain(std::make_shared<FailingOutput>(good));
-                if (terse) return std::make_unique<TerseReport>(std::move(sink), 0, false, true);
-                return std::make_unique<PrettyReport>(std::move(sink), 0, std::nullopt, false, true);
+                if (terse) return std::make_unique<TerseReport>(std::move(sink), ReportSettings{.parallel = true});
+                return std::make_unique<PrettyReport>(std::move(sink), ReportSettings{.parallel = true});
             };
             RunSummary summary;
             summary.failed = 1;
@@ -652,14 +624,14 @@ TEST(ConsoleReports, OutputErrorsComeBackFromEveryOperation) {
             auto end = make()->report_run_end(summary);
             ASSERT_FALSE(end) << good << terse;
             EXPECT_EQ(end.error().kind, IoErrorKind::BrokenPipe);
-            auto result = make()->report_case_result(finished(named("a"), Outcome::failed()), summary);
+            auto result = make()->report_case_result(finished(named("a"), Outcome::failed()));
             if (good < 2) {
                 ASSERT_TRUE(result.failed()) << good << terse;
                 EXPECT_EQ(result.error().kind, IoErrorKind::BrokenPipe);
             }
         }
     }
-    auto header = PrettyReport(ReportSink::plain(std::make_shared<FailingOutput>(0)), 0, std::nullopt, false, true)
+    auto header = PrettyReport(ReportSink::plain(std::make_shared<FailingOutput>(0)), {.parallel = true})
                       .report_run_start(1, std::nullopt);
     ASSERT_TRUE(header.failed());
     EXPECT_EQ(header.error().kind, IoErrorKind::BrokenPipe);

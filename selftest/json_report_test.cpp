@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "runner/base/json_escape.hpp"
 #include "runner/report/json_text.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/external_checks.hpp"
@@ -159,10 +160,8 @@ TEST(JsonReport, ResultLineForEachOutcome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         auto output = std::make_shared<RecordingOutput>();
-        JsonReport report(ReportSink::plain(output));
-        RunSummary summary;
-        summary.show_output = c.show_output;
-        EXPECT_TRUE(report.report_case_result(c.make(), summary).ok());
+        JsonReport report(ReportSink::plain(output), {.show_output = c.show_output});
+        EXPECT_TRUE(report.report_case_result(c.make()).ok());
         ASSERT_EQ(output->writes.size(), 1u) << "one write per line";
         EXPECT_EQ(output->writes[0], c.expected + "\n");
         all_lines += output->writes[0];
@@ -172,7 +171,7 @@ TEST(JsonReport, ResultLineForEachOutcome) {
 
 TEST(JsonReport, PassingRunStream) {
     auto output = std::make_shared<RecordingOutput>();
-    JsonReport report(ReportSink::plain(output));
+    JsonReport report(ReportSink::plain(output), ReportSettings{});
     RunSummary summary;
     summary.total = 2;
 
@@ -182,9 +181,9 @@ TEST(JsonReport, PassingRunStream) {
     EXPECT_TRUE(report.report_case_start(setup).ok());
     EXPECT_TRUE(report.report_case_start(deliver).ok());
     EXPECT_TRUE(report.report_case_timeout(deliver).ok());
-    EXPECT_TRUE(report.report_case_result(completed("golden_setup", Outcome::ok()), summary).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_setup", Outcome::ok())).ok());
     summary.passed = 1;
-    EXPECT_TRUE(report.report_case_result(completed("golden_deliver", Outcome::ok()), summary).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_deliver", Outcome::ok())).ok());
     summary.passed = 2;
     summary.exec_time = 1500ms;
     const auto end = report.report_run_end(summary);
@@ -207,7 +206,7 @@ TEST(JsonReport, PassingRunStream) {
 
 TEST(JsonReport, FailingShuffledRunEndsFailed) {
     auto output = std::make_shared<RecordingOutput>();
-    JsonReport report(ReportSink::plain(output));
+    JsonReport report(ReportSink::plain(output), ReportSettings{});
     RunSummary summary;
     summary.total = 3;
     summary.passed = 1;
@@ -229,7 +228,7 @@ TEST(JsonReport, FailingShuffledRunEndsFailed) {
 
 TEST(JsonReport, RunWithNothingSelected) {
     auto output = std::make_shared<RecordingOutput>();
-    JsonReport report(ReportSink::plain(output));
+    JsonReport report(ReportSink::plain(output), ReportSettings{});
     RunSummary summary;
     summary.filtered_out = 9;
     summary.exec_time = 100ns;
@@ -243,7 +242,7 @@ TEST(JsonReport, RunWithNothingSelected) {
 
 TEST(JsonReport, ListingLines) {
     auto output = std::make_shared<RecordingOutput>();
-    JsonReport report(ReportSink::plain(output));
+    JsonReport report(ReportSink::plain(output), ReportSettings{});
 
     auto setup = fixture::plain_case("golden_setup");
     setup.source_path = "tests\\golden_vesk.cpp";
@@ -283,7 +282,7 @@ TEST(JsonReport, ListingLines) {
 TEST(JsonReport, WriteErrorsAreReturned) {
     auto output = std::make_shared<RecordingOutput>();
     output->fail_from = 0;
-    JsonReport report(ReportSink::plain(output));
+    JsonReport report(ReportSink::plain(output), ReportSettings{});
     const IoStatus start = report.report_run_start(9, std::nullopt);
     ASSERT_TRUE(start.failed());
     EXPECT_EQ(start.error().kind, IoErrorKind::BrokenPipe);

@@ -113,15 +113,17 @@ const std::string closing = "<system-out/><system-err/></testsuite></testsuites>
 
 // Runs the report over `results` and hands back what it wrote.
 struct Document {
+    explicit Document(ReportSettings settings = {}) : report(ReportSink::plain(output), std::move(settings)) {}
+
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
-    JunitReport report{ReportSink::plain(output)};
+    JunitReport report;
 
     bool run(const std::vector<CompletedCase>& results, RunSummary summary) {
         EXPECT_TRUE(report.report_run_start(summary.total, std::nullopt).ok());
         for (const auto& result : results) {
             EXPECT_TRUE(report.report_case_start(result.desc).ok());
             EXPECT_TRUE(report.report_case_timeout(result.desc).ok());
-            EXPECT_TRUE(report.report_case_result(result, summary).ok());
+            EXPECT_TRUE(report.report_case_result(result).ok());
         }
         EXPECT_EQ(output->writes, std::vector<std::string>{declaration}) << "only the declaration before the end";
         const auto end = report.report_run_end(summary);
@@ -162,7 +164,7 @@ TEST(JunitReport, PassingRunOfTheGoldenNames) {
 }
 
 TEST(JunitReport, FailingRunWithEveryOutcome) {
-    Document document;
+    Document document({.show_output = true});
     auto ignored = completed("golden_later", Outcome::ignored());
     ignored.desc.descriptor.ignore_message = "not yet";
     auto bench = completed("measure", Outcome::measured(BenchSummary{1234.5, 100, 150, 120, 0}));
@@ -183,7 +185,6 @@ TEST(JunitReport, FailingRunWithEveryOutcome) {
     summary.ignored = 1;
     summary.passed = 1;
     summary.measured = 1;
-    summary.show_output = true;
     EXPECT_FALSE(document.run(results, summary));
 
     const std::string expected =
@@ -226,7 +227,7 @@ TEST(JunitReport, EmptyRunAndListEmptiedAfterWriting) {
 
 TEST(JunitReport, ListingIsNotSupported) {
     auto output = std::make_shared<RecordingOutput>();
-    JunitReport report(ReportSink::plain(output));
+    JunitReport report(ReportSink::plain(output), ReportSettings{});
     const IoStatus results[] = {
         report.begin_listing(),
         report.report_listed_case(fixture::plain_case("golden_setup"), "test"),
@@ -243,10 +244,10 @@ TEST(JunitReport, ListingIsNotSupported) {
 
 TEST(JunitReport, WriteErrorStopsTheDocumentAtThatPiece) {
     auto output = std::make_shared<RecordingOutput>();
-    JunitReport report(ReportSink::plain(output));
+    JunitReport report(ReportSink::plain(output), ReportSettings{});
     EXPECT_TRUE(report.report_run_start(2, std::nullopt).ok());
-    EXPECT_TRUE(report.report_case_result(completed("golden_setup", Outcome::failed(), {}, "x"), RunSummary{}).ok());
-    EXPECT_TRUE(report.report_case_result(completed("golden_deliver", Outcome::ok()), RunSummary{}).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_setup", Outcome::failed(), {}, "x")).ok());
+    EXPECT_TRUE(report.report_case_result(completed("golden_deliver", Outcome::ok())).ok());
     output->fail_from = 5;  // declaration, testsuites, suite start, testcase start, failure; then fail
     const auto end = report.report_run_end(RunSummary{});
     ASSERT_FALSE(end.ok());

@@ -31,7 +31,7 @@ public:
     IoStatus report_run_start(std::size_t, std::optional<std::uint64_t>) override { return record("run start"); }
     IoStatus report_case_start(const MarkedDescriptor&) override { return record("case start"); }
     IoStatus report_case_timeout(const MarkedDescriptor&) override { return record("case timeout"); }
-    IoStatus report_case_result(const CompletedCase&, const RunSummary&) override { return record("case result"); }
+    IoStatus report_case_result(const CompletedCase&) override { return record("case result"); }
     IoResult<bool> report_run_end(const RunSummary&) override { return true; }
 
     std::vector<std::string> calls;
@@ -102,7 +102,7 @@ TEST(Listing, SelectionKindsAndCounts) {
 TEST(Listing, JsonListingOfTheGoldenTable) {
     auto table = fixture::golden_table();
     auto output = std::make_shared<fixture::RecordingOutput>();
-    JsonReport writer(ReportSink::plain(output));
+    JsonReport writer(ReportSink::plain(output), ReportSettings{});
     EXPECT_TRUE(list_cases(RunOptions{}, table, writer).ok());
     ASSERT_EQ(output->writes.size(), 11u);
     EXPECT_EQ(output->writes.front(), "{ \"type\": \"suite\", \"event\": \"discovery\" }\n");
@@ -119,7 +119,7 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
     RunOptions only;
     only.ignored_mode = IgnoredMode::Only;
     auto empty_output = std::make_shared<fixture::RecordingOutput>();
-    JsonReport empty_writer(ReportSink::plain(empty_output));
+    JsonReport empty_writer(ReportSink::plain(empty_output), ReportSettings{});
     EXPECT_TRUE(list_cases(only, table, empty_writer).ok());
     EXPECT_EQ(empty_output->bytes(),
               "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"
@@ -164,7 +164,7 @@ TEST_F(ListingLogFile, OneLinePerListedCaseAndNothingElse) {
 
     // The same lines whatever the format; the listing to the writer is unaffected.
     auto output = std::make_shared<fixture::RecordingOutput>();
-    JsonReport json(ReportSink::plain(output));
+    JsonReport json(ReportSink::plain(output), ReportSettings{});
     EXPECT_TRUE(list_cases(options, table, json).ok());
     EXPECT_EQ(contents(path), "test golden_setup\nbenchmark measure\n");
     EXPECT_EQ(output->writes.size(), 4u);

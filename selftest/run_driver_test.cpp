@@ -39,7 +39,7 @@ public:
         calls.push_back("timeout " + desc.name());
         return {};
     }
-    IoStatus report_case_result(const CompletedCase& completed, const RunSummary&) override {
+    IoStatus report_case_result(const CompletedCase& completed) override {
         calls.push_back("result " + completed.desc.name() + " " + kind_word(completed.outcome.kind));
         results.push_back(completed);
         return {};

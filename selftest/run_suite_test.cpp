@@ -92,7 +92,9 @@ TEST(RunSuite, BacktraceModeComesFromTheEnvironment) {
         std::string value;
         bool backtrace;
     };
-    for (const Mode& mode : {Mode{"0", false}, Mode{"1", true}, Mode{"full", true}, Mode{"yes", true}}) {
+    // A value that is not valid UTF-8 turns backtraces on like any other.
+    for (const Mode& mode :
+         {Mode{"0", false}, Mode{"1", true}, Mode{"full", true}, Mode{"yes", true}, Mode{"\xff", true}}) {
         auto out = run_fixture({"failing::silent"}, {{"TEST_BACKTRACE", mode.value}});
         std::string text = out_text(out);
         EXPECT_EQ(text.find("stack backtrace:") != std::string::npos, mode.backtrace) << mode.value << text;

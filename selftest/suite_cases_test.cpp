@@ -45,6 +45,15 @@ TEST(CaseRegistry, NineIntegrationCasesSortedByName) {
                                [](const auto& a, const auto& b) { return a.name < b.name; }));
 }
 
+TEST(CaseRegistry, HoldsEveryMarkerOfTheSource) {
+    // A marker placed after the registry's definition would be missing from it.
+    std::size_t markers = 0;
+    for (const std::string& line : source_lines()) {
+        if (line.starts_with("GOLDEN_CASE(") || line.starts_with("GOLDEN_BENCH(")) ++markers;
+    }
+    EXPECT_EQ(markers, CaseRegistry.size());
+}
+
 TEST(CaseRegistry, EveryPositionPointsAtTheCaseNameInTheSource) {
     std::vector<std::string> lines = source_lines();
     ASSERT_FALSE(lines.empty());

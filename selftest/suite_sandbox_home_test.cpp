@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/tool_launcher.hpp"
 
@@ -52,10 +53,24 @@ TEST(SandboxHome, SettingsNameTheDefaultToolWhateverVeskBinarySays) {
 }
 
 TEST(HostSettingsText, OrdinaryPathsAreInsertedAsTheyAreOthersAreEscaped) {
-    EXPECT_EQ(host_settings_text("/p/target/debug/vesk.exe"),
-              R"({"env":{"VESK":"/p/target/debug/vesk.exe","LIVE":"/p/target/debug/vesk.exe live"},"hooks":{}})");
-    EXPECT_EQ(host_settings_text("/a \"b\"\\c\n\x01"),
-              R"({"env":{"VESK":"/a \"b\"\\c\n\u0001","LIVE":"/a \"b\"\\c\n\u0001 live"},"hooks":{}})");
+    struct Row {
+        std::string tool;
+        std::string settings;
+    };
+    const Row rows[] = {
+        {"/p/target/debug/vesk.exe",
+         R"({"env":{"VESK":"/p/target/debug/vesk.exe","LIVE":"/p/target/debug/vesk.exe live"},"hooks":{}})"},
+        {"/a \"b\"\\c\n\x01",
+         R"({"env":{"VESK":"/a \"b\"\\c\n\u0001","LIVE":"/a \"b\"\\c\n\u0001 live"},"hooks":{}})"},
+        // DEL is escaped as the JSON report escapes it; non-ASCII stays raw UTF-8.
+        {"/t\x7f/gr\xC3\xBCn",
+         "{\"env\":{\"VESK\":\"/t\\u007f/gr\xC3\xBCn\",\"LIVE\":\"/t\\u007f/gr\xC3\xBCn live\"},\"hooks\":{}}"},
+    };
+    for (const Row& row : rows) {
+        const std::string settings = host_settings_text(row.tool);
+        EXPECT_EQ(settings, row.settings) << row.tool;
+        EXPECT_TRUE(fixture::parses_as_json_lines(settings + "\n")) << settings;
+    }
 }
 
 TEST(SandboxHome, ReleaseRemovesTheDirectoryWithEverythingInIt) {

@@ -1,9 +1,8 @@
-// The nine golden cases of the vesk tool and the registry that hands them to
-// the runner. Each case runs the tool in a fresh sandbox home and compares
+// The golden cases of the vesk tool and the registry that hands them to the
+// runner. Each case runs the tool in a fresh sandbox home and compares
 // what it did with the golden files in tests/golden/vesk.
 #include "tests/golden_vesk.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -122,34 +121,8 @@ GOLDEN_CASE(golden_stop_all) {
     check_eq(exit_code_of(out), golden_exit_code("stop_all"), "exit code mismatch for stop_all");
 }
 
-namespace {
-
-CaseDescriptor descriptor_of(const CaseSite& site) {
-    return describe_case(site, "tests/golden_vesk.cpp", CaseKind::Integration);
-}
-
-// Taking exactly nine sites makes a tenth marker without a registry slot a
-// compile error rather than a write past the array.
-std::array<CaseDescriptor, 9> sorted_registry(const std::array<CaseSite, 9>& sites) {
-    std::array<CaseDescriptor, 9> registry;
-    std::transform(sites.begin(), sites.end(), registry.begin(), descriptor_of);
-    std::sort(registry.begin(), registry.end(),
-              [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; });
-    return registry;
-}
-
-}  // namespace
-
-const std::array<CaseDescriptor, 9> CaseRegistry = sorted_registry({
-    golden_list_empty_site,
-    golden_unknown_cmd_site,
-    golden_stop_nonexistent_site,
-    golden_cleanup_session_empty_site,
-    golden_session_resume_empty_site,
-    golden_setup_site,
-    golden_deliver_site,
-    golden_deliver_no_target_site,
-    golden_stop_all_site,
-});
+// Defined after the last marker, so that every case above is in it.
+const std::vector<CaseDescriptor> CaseRegistry =
+    marked_registry(sites_marked_in_this_file(), "tests/golden_vesk.cpp", CaseKind::Integration);
 
 }  // namespace golden::suite

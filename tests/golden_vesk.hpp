@@ -1,12 +1,14 @@
 // The golden suite's case table.
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "runner/cases/case_descriptor.hpp"
 
 namespace golden::suite {
 
-extern const std::array<CaseDescriptor, 9> CaseRegistry;
+// Every case marked in tests/golden_vesk.cpp, sorted by name; fixed once the
+// program has started.
+extern const std::vector<CaseDescriptor> CaseRegistry;
 
 }  // namespace golden::suite

@@ -17,7 +17,10 @@ Environment Environment::from_process() {
         auto equals = text.find('=');
         if (equals == std::string_view::npos) continue;
         std::string_view value = text.substr(equals + 1);
-        if (!is_valid_utf8(value)) continue;
+        if (!is_valid_utf8(value)) {
+            environment.non_text_names_.emplace(text.substr(0, equals));
+            continue;
+        }
         environment.values_.emplace(std::string(text.substr(0, equals)), std::string(value));
     }
     return environment;
@@ -27,6 +30,10 @@ std::optional<std::string> Environment::get(std::string_view name) const {
     auto found = values_.find(name);
     if (found == values_.end()) return std::nullopt;
     return found->second;
+}
+
+bool Environment::is_set(std::string_view name) const {
+    return values_.contains(name) || non_text_names_.contains(name);
 }
 
 Environment& Environment::set(std::string name, std::string value) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -14,16 +15,19 @@ public:
     Environment() = default;
 
     // A snapshot of the process environment. Values that are not valid UTF-8
-    // count as unset and are left out.
+    // count as unset for get and has; is_set still sees their names.
     static Environment from_process();
 
     std::optional<std::string> get(std::string_view name) const;
     bool has(std::string_view name) const { return get(name).has_value(); }
+    // Set to anything, a value that is not valid UTF-8 included.
+    bool is_set(std::string_view name) const;
 
     Environment& set(std::string name, std::string value);
 
 private:
     std::map<std::string, std::string, std::less<>> values_;
+    std::set<std::string, std::less<>> non_text_names_;
 };
 
 // Reads one variable from the live process environment, afresh at every call;

@@ -162,7 +162,6 @@ struct RunSummary {
     std::vector<CapturedEntry> failures;
     std::vector<CapturedEntry> time_failures;
     std::vector<CapturedEntry> ignores;
-    bool show_output = false;
 };
 
 }  // namespace golden

@@ -21,20 +21,12 @@ namespace {
 
 constexpr std::size_t kSingleWriteLimit = 512;
 
-// Not yet determined until a report first needs it.
-constexpr int kModeUnknown = -1;
-std::atomic<int> cached_backtrace_mode{kModeUnknown};
+// Set by set_backtrace_mode before any case runs; the fatal-signal handler
+// reads it too, so it is never looked up when a report is written.
+std::atomic<int> chosen_backtrace_mode{static_cast<int>(BacktraceMode::Off)};
 
 // Set at start, cleared by the first report that checks it.
 std::atomic<bool> first_report{true};
-
-BacktraceMode mode_from_environment() {
-    // Any value but "0" turns backtraces on, also one that is not valid text.
-    const char* value = std::getenv("TEST_BACKTRACE");
-    if (value == nullptr || std::string_view(value) == "0") return BacktraceMode::Off;
-    if (std::string_view(value) == "full") return BacktraceMode::Full;
-    return BacktraceMode::Short;
-}
 
 // "golden::fail(...)" from a backtrace_symbols entry such as
 // "binary(_ZN6golden4failE...+0x1c) [0x55...]"; the entry itself when it holds
@@ -112,25 +104,23 @@ void write_failure_report_from_signal(const char* message, const SourcePosition&
     text.add("\nthread '").add(current_thread_name_text()).add("' (").add(current_thread_os_id());
     text.add(") panicked at ").add(where.file).add(":").add(where.line).add(":").add(where.column).add(":\n");
     text.add(message).add("\n");
-    int mode = cached_backtrace_mode.load();
-    bool off = mode == static_cast<int>(BacktraceMode::Off);
-    if (mode == kModeUnknown) {
-        const char* value = std::getenv("TEST_BACKTRACE");
-        off = value == nullptr || std::string_view(value) == "0";
-    }
+    bool off = chosen_backtrace_mode.load() == static_cast<int>(BacktraceMode::Off);
     if (off && first_report.exchange(false)) text.add(kBacktraceHint.data());
     text.write_to(platform::standard_error());
 }
 
-BacktraceMode backtrace_mode() {
-    int mode = cached_backtrace_mode.load();
-    if (mode != kModeUnknown) return static_cast<BacktraceMode>(mode);
-    int fresh = static_cast<int>(mode_from_environment());
-    // Concurrent first readers may all read the environment; the first stored value wins.
-    int expected = kModeUnknown;
-    if (cached_backtrace_mode.compare_exchange_strong(expected, fresh)) return static_cast<BacktraceMode>(fresh);
-    return static_cast<BacktraceMode>(expected);
+BacktraceMode backtrace_mode_from(const Environment& environment) {
+    // Any value but "0" turns backtraces on, also one that is not valid text.
+    if (!environment.is_set("TEST_BACKTRACE")) return BacktraceMode::Off;
+    std::optional<std::string> value = environment.get("TEST_BACKTRACE");
+    if (value == "0") return BacktraceMode::Off;
+    if (value == "full") return BacktraceMode::Full;
+    return BacktraceMode::Short;
 }
+
+void set_backtrace_mode(BacktraceMode mode) { chosen_backtrace_mode.store(static_cast<int>(mode)); }
+
+BacktraceMode backtrace_mode() { return static_cast<BacktraceMode>(chosen_backtrace_mode.load()); }
 
 void write_failure_report(std::string_view message, const SourcePosition& where) {
     std::string header = "\nthread '" + current_thread_name() + "' (" + std::to_string(current_thread_os_id()) +

@@ -5,14 +5,23 @@
 
 #include <string_view>
 
+#include "runner/base/environment.hpp"
 #include "runner/base/source_position.hpp"
 
 namespace golden {
 
 enum class BacktraceMode { Off, Short, Full };
 
-// Read from TEST_BACKTRACE on first use, then kept for the life of the process:
-// unset or "0" is off, "full" is full, anything else is short.
+// The mode TEST_BACKTRACE asks for: unset or "0" is off, "full" is full,
+// anything else (a value that is not valid text included) is short.
+BacktraceMode backtrace_mode_from(const Environment& environment);
+
+// Sets the mode of every later report; run_suite sets it once, from its
+// environment snapshot, before anything can fail. It is read ahead rather than
+// when a report is written because the fatal-signal report needs it too.
+void set_backtrace_mode(BacktraceMode mode);
+
+// The mode last set; off until one is set.
 BacktraceMode backtrace_mode();
 
 // Writes the report through the runner's output facility (standard error,

@@ -1,6 +1,8 @@
 // Descriptors of cases declared with the case markers.
 #include "runner/cases/case_markers.hpp"
 
+#include <algorithm>
+
 namespace golden {
 
 CaseDescriptor describe_case(const CaseSite& site, std::string source_path, CaseKind kind) {
@@ -15,6 +17,16 @@ CaseDescriptor describe_case(const CaseSite& site, std::string source_path, Case
     if (site.bench_fn != nullptr) descriptor.case_fn = site.bench_fn;
     else descriptor.case_fn = site.case_fn;
     return descriptor;
+}
+
+std::vector<CaseDescriptor> marked_registry(std::span<const CaseSite> sites, const std::string& source_path,
+                                            CaseKind kind) {
+    std::vector<CaseDescriptor> registry;
+    registry.reserve(sites.size());
+    for (const CaseSite& site : sites) registry.push_back(describe_case(site, source_path, kind));
+    std::sort(registry.begin(), registry.end(),
+              [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; });
+    return registry;
 }
 
 }  // namespace golden

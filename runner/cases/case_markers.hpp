@@ -7,13 +7,17 @@
 // A marker stands at the start of its line, so the case's name begins just
 // after the marker's opening parenthesis. The descriptor's position is taken
 // from where the marker stands and cannot drift when the file is edited.
-// Expected failures and ignored cases are the descriptor's `should_panic` and
-// `ignore` fields.
+// Every marker also enters its site in the list of its source file, from which
+// the file builds its registry with marked_registry, so adding a case is
+// adding its marked block. Expected failures and ignored cases are the
+// descriptor's `should_panic` and `ignore` fields.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runner/cases/bencher.hpp"
 #include "runner/cases/case_descriptor.hpp"
@@ -46,16 +50,41 @@ FailureText run_bench_body(Bencher& bencher) {
 // The descriptor of a marked case: not ignored, no expected failure.
 CaseDescriptor describe_case(const CaseSite& site, std::string source_path, CaseKind kind);
 
+// The descriptors of `sites`, all of `source_path` and of `kind`, sorted by name.
+std::vector<CaseDescriptor> marked_registry(std::span<const CaseSite> sites, const std::string& source_path,
+                                            CaseKind kind);
+
+// The list of marked sites is one per source file: it lives in an unnamed
+// namespace, which every file that includes this header has its own of.
+namespace {
+
+// The sites of this source file's markers, in the order they stand in it. The
+// markers fill it as the file's namespace-scope objects are initialised, in
+// source order, so a registry defined after the last marker finds it complete.
+inline std::vector<CaseSite>& sites_marked_in_this_file() {
+    static std::vector<CaseSite> sites;
+    return sites;
+}
+
+// Enters a marker's site in its file's list.
+struct MarkedSiteEntry {
+    explicit MarkedSiteEntry(const CaseSite& site) { sites_marked_in_this_file().push_back(site); }
+};
+
+}  // namespace
+
 }  // namespace golden
 
 #define GOLDEN_CASE(case_name)                                                                  \
     void case_name();                                                                           \
     constexpr ::golden::CaseSite case_name##_site{#case_name, __LINE__, sizeof("GOLDEN_CASE("), \
                                                   &::golden::run_case_body<&case_name>};        \
+    const ::golden::MarkedSiteEntry case_name##_entry{case_name##_site};                        \
     void case_name()
 
 #define GOLDEN_BENCH(bench_name)                                                                     \
     void bench_name(::golden::Bencher&);                                                             \
     constexpr ::golden::CaseSite bench_name##_site{#bench_name, __LINE__, sizeof("GOLDEN_BENCH("),   \
                                                    nullptr, &::golden::run_bench_body<&bench_name>}; \
+    const ::golden::MarkedSiteEntry bench_name##_entry{bench_name##_site};                           \
     void bench_name([[maybe_unused]] ::golden::Bencher& bencher)

@@ -37,11 +37,12 @@ public:
         if (auto answer = take_shuffle_seed()) return std::move(*answer);
         take_selection();
         if (auto error = take_ignored_mode()) return *error;
+        take_run_mode();
         take_capture();
         if (auto error = take_test_threads()) return *error;
         if (auto error = take_color()) return *error;
         if (auto error = take_format()) return *error;
-        options_.show_output = given(OptionId::ShowOutput);
+        take_logfile_and_show_output();
         return std::move(options_);
     }
 
@@ -100,16 +101,15 @@ private:
         return std::nullopt;
     }
 
+    // Which cases take part: the filters and how they match, skip texts,
+    // should-panic exclusion, and benchmarks and tests by --bench and --test.
     void take_selection() {
+        options_.filters = command_line_.free_arguments;
         options_.exact = given(OptionId::Exact);
-        options_.list = given(OptionId::List);
         options_.skip = command_line_.arguments_of(OptionId::Skip);
+        options_.exclude_should_panic = given(OptionId::ExcludeShouldPanic);
         options_.bench = given(OptionId::Bench);
         options_.run_tests = !options_.bench || given(OptionId::Test);
-        if (std::optional<std::string> path = command_line_.argument_of(OptionId::Logfile)) options_.logfile = *path;
-        options_.force_run_in_process = given(OptionId::ForceRunInProcess);
-        options_.exclude_should_panic = given(OptionId::ExcludeShouldPanic);
-        options_.fail_fast = given(OptionId::FailFast);
     }
 
     std::optional<OptionsError> take_ignored_mode() {
@@ -120,8 +120,15 @@ private:
         return std::nullopt;
     }
 
+    // How the selected cases are handled: listed instead of run, run
+    // in-process, and whether the first failure stops the run.
+    void take_run_mode() {
+        options_.list = given(OptionId::List);
+        options_.force_run_in_process = given(OptionId::ForceRunInProcess);
+        options_.fail_fast = given(OptionId::FailFast);
+    }
+
     void take_capture() {
-        options_.filters = command_line_.free_arguments;
         options_.no_capture = given(OptionId::NoCapture) || given(OptionId::NoCaptureDeprecated) ||
                               switched_on(environment_, "TEST_NOCAPTURE");
     }
@@ -164,6 +171,12 @@ private:
             return OptionsError{"argument for --format must be pretty, terse, json or junit (was " + *argument + ")"};
         }
         return std::nullopt;
+    }
+
+    // Where results are also logged, and whether passing cases' output is shown.
+    void take_logfile_and_show_output() {
+        if (std::optional<std::string> path = command_line_.argument_of(OptionId::Logfile)) options_.logfile = *path;
+        options_.show_output = given(OptionId::ShowOutput);
     }
 
     const SplitCommandLine& command_line_;

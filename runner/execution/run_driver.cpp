@@ -15,6 +15,7 @@
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/run_summary.hpp"
 #include "runner/selection/selection.hpp"
+#include "runner/selection/shuffle.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "runner/platform/signals.hpp"
 
@@ -33,9 +34,7 @@ class RunDriver {
 public:
     RunDriver(const RunOptions& options, ReportFormatter& formatter, const ResultLogger& log,
               const RunSettings& settings)
-        : options_(options), formatter_(formatter), log_(log), settings_(settings) {
-        summary_.show_output = options.show_output;
-    }
+        : options_(options), formatter_(formatter), log_(log), settings_(settings) {}
 
     Result<bool, RunError> run(std::span<const CaseDescriptor> table) {
         // Ordinary stream output of cases must go through the capture routing.
@@ -95,7 +94,7 @@ private:
         if (log_) {
             if (auto error = log_(e.completed); error.failed()) return error;
         }
-        if (auto error = formatter_.report_case_result(e.completed, summary_); error.failed()) return error;
+        if (auto error = formatter_.report_case_result(e.completed); error.failed()) return error;
         record_result(summary_, std::move(e.completed), options_.show_output);
         return {};
     }

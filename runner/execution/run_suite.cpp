@@ -7,6 +7,7 @@
 
 #include "runner/execution/concurrency.hpp"
 #include "runner/base/environment.hpp"
+#include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
 #include "runner/selection/listing.hpp"
 #include "runner/cli/options.hpp"
@@ -56,7 +57,7 @@ void refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
 bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table, const Environment& environment) {
     auto concurrency = determine_concurrency(options, environment);
     if (!concurrency.ok()) end_with_runner_failure(concurrency.error());
-    auto formatter = make_report_formatter(options, name_width_of(table), concurrency.value() > 1);
+    auto formatter = make_report_formatter(options, environment, name_width_of(table), concurrency.value() > 1);
 
     std::optional<RunLog> log;
     if (options.logfile) {
@@ -86,8 +87,9 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     // signal that kills the process. Children get the default back.
     platform::ignore_broken_pipe();
 
-    refuse_dynamic_cases(table);
     Environment environment = Environment::from_process();
+    set_backtrace_mode(backtrace_mode_from(environment));
+    refuse_dynamic_cases(table);
     ParseAnswer answer = parse_options(args, environment);
     if (auto help = std::get_if<HelpRequested>(&answer)) {
         if (auto error = write_console_stdout(help->text); error.failed()) end_with_io_error(error.error());
@@ -102,7 +104,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     if (options.logfile) (void)write_console_stderr("warning: `--logfile` is deprecated");
 
     if (options.list) {
-        auto writer = make_listing_formatter(options);
+        auto writer = make_listing_formatter(options, environment);
         if (auto error = list_cases(options, table, *writer); error.failed()) end_with_io_error(error.error());
         return;
     }

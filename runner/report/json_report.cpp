@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runner/base/json_escape.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "runner/report/json_text.hpp"
 
@@ -48,8 +49,8 @@ private:
     bool first_ = true;
 };
 
-bool shows_output(const CompletedCase& completed, const RunSummary& summary) {
-    return !completed.output.empty() && (completed.outcome.kind != OutcomeKind::Ok || summary.show_output);
+bool shows_output(const CompletedCase& completed, bool show_output) {
+    return !completed.output.empty() && (completed.outcome.kind != OutcomeKind::Ok || show_output);
 }
 
 std::string bench_line(const CompletedCase& completed) {
@@ -73,12 +74,12 @@ std::string_view event_word(OutcomeKind kind) {
     return "failed";
 }
 
-std::string test_result_line(const CompletedCase& completed, const RunSummary& summary) {
+std::string test_result_line(const CompletedCase& completed, bool show_output) {
     const Outcome& outcome = completed.outcome;
     JsonLine line;
     line.word("type", "test").text("name", completed.desc.name()).word("event", event_word(outcome.kind));
     if (completed.exec_time) line.time("exec_time", *completed.exec_time);
-    if (shows_output(completed, summary)) line.text("stdout", lossy_text(completed.output));
+    if (shows_output(completed, show_output)) line.text("stdout", lossy_text(completed.output));
     switch (outcome.kind) {
         case OutcomeKind::FailedWithMessage: line.text("message", outcome.message); break;
         case OutcomeKind::TimeLimitFailed: line.word("reason", "time limit exceeded"); break;
@@ -96,7 +97,8 @@ std::string test_result_line(const CompletedCase& completed, const RunSummary& s
 
 }  // namespace
 
-JsonReport::JsonReport(ReportSink sink) : sink_(std::move(sink)) {}
+JsonReport::JsonReport(ReportSink sink, ReportSettings settings)
+    : sink_(std::move(sink)), settings_(std::move(settings)) {}
 
 IoStatus JsonReport::begin_listing() {
     return sink_.write(JsonLine().word("type", "suite").word("event", "discovery").finish());
@@ -135,9 +137,9 @@ IoStatus JsonReport::report_case_timeout(const MarkedDescriptor& desc) {
     return sink_.write(JsonLine().word("type", "test").word("event", "timeout").text("name", desc.name()).finish());
 }
 
-IoStatus JsonReport::report_case_result(const CompletedCase& completed, const RunSummary& summary) {
+IoStatus JsonReport::report_case_result(const CompletedCase& completed) {
     if (completed.outcome.kind == OutcomeKind::Bench) return sink_.write(bench_line(completed));
-    return sink_.write(test_result_line(completed, summary));
+    return sink_.write(test_result_line(completed, settings_.show_output));
 }
 
 IoResult<bool> JsonReport::report_run_end(const RunSummary& summary) {

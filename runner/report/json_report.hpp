@@ -15,7 +15,7 @@ namespace golden {
 // change.
 class JsonReport : public ReportFormatter {
 public:
-    explicit JsonReport(ReportSink sink);
+    JsonReport(ReportSink sink, ReportSettings settings);
 
     IoStatus begin_listing() override;
     IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
@@ -24,11 +24,12 @@ public:
     IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus report_case_start(const MarkedDescriptor& desc) override;
     IoStatus report_case_timeout(const MarkedDescriptor& desc) override;
-    IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) override;
+    IoStatus report_case_result(const CompletedCase& completed) override;
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
     ReportSink sink_;
+    ReportSettings settings_;
 };
 
 }  // namespace golden

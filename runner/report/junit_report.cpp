@@ -25,7 +25,8 @@ std::string testcase_open(std::string_view classname, std::string_view name, std
 
 }  // namespace
 
-JunitReport::JunitReport(ReportSink sink) : sink_(std::move(sink)) {}
+JunitReport::JunitReport(ReportSink sink, ReportSettings settings)
+    : sink_(std::move(sink)), settings_(std::move(settings)) {}
 
 IoStatus JunitReport::begin_listing() { return listing_unsupported(); }
 
@@ -41,13 +42,13 @@ IoStatus JunitReport::report_case_start(const MarkedDescriptor&) { return {}; }
 
 IoStatus JunitReport::report_case_timeout(const MarkedDescriptor&) { return {}; }
 
-IoStatus JunitReport::report_case_result(const CompletedCase& completed, const RunSummary&) {
+IoStatus JunitReport::report_case_result(const CompletedCase& completed) {
     entries_.push_back(Entry{completed.desc.descriptor, completed.outcome, completed.exec_time.value_or(Nanoseconds{0}),
                              completed.output});
     return {};
 }
 
-IoStatus JunitReport::write_entry(const Entry& entry, bool show_output) {
+IoStatus JunitReport::write_entry(const Entry& entry) {
     const ClassAndName names = split_class_name(entry.descriptor);
     const std::string time = render_time_seconds(entry.exec_time);
     auto write_all = [this](std::initializer_list<std::string_view> pieces) -> IoStatus {
@@ -73,7 +74,7 @@ IoStatus JunitReport::write_entry(const Entry& entry, bool show_output) {
 
     switch (entry.outcome.kind) {
         case OutcomeKind::Ok:
-            if (entry.output.empty() || !show_output) {
+            if (entry.output.empty() || !settings_.show_output) {
                 return write_all({testcase_open(names.classname, names.name, time), "/>"});
             }
             return write_all({testcase_open(names.classname, names.name, time), "><system-out>",
@@ -104,8 +105,7 @@ IoResult<bool> JunitReport::report_run_end(const RunSummary& summary) {
         if (IoStatus status = sink_.write(piece); status.failed()) return Err{std::move(status).error()};
     }
     for (const Entry& entry : entries) {
-        if (IoStatus status = write_entry(entry, summary.show_output); status.failed())
-            return Err{std::move(status).error()};
+        if (IoStatus status = write_entry(entry); status.failed()) return Err{std::move(status).error()};
     }
     for (std::string_view piece : {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
         if (IoStatus status = sink_.write(piece); status.failed()) return Err{std::move(status).error()};

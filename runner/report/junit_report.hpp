@@ -17,7 +17,7 @@ namespace golden {
 // names, their order and the single-line layout must not change.
 class JunitReport : public ReportFormatter {
 public:
-    explicit JunitReport(ReportSink sink);
+    JunitReport(ReportSink sink, ReportSettings settings);
 
     IoStatus begin_listing() override;
     IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
@@ -26,7 +26,7 @@ public:
     IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus report_case_start(const MarkedDescriptor& desc) override;
     IoStatus report_case_timeout(const MarkedDescriptor& desc) override;
-    IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) override;
+    IoStatus report_case_result(const CompletedCase& completed) override;
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
@@ -38,9 +38,10 @@ private:
         std::string output;
     };
 
-    IoStatus write_entry(const Entry& entry, bool show_output);
+    IoStatus write_entry(const Entry& entry);
 
     ReportSink sink_;
+    ReportSettings settings_;
     std::vector<Entry> entries_;
 };
 

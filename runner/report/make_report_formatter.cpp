@@ -10,40 +10,39 @@
 
 namespace golden {
 
-std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, std::size_t name_width,
-                                                       bool parallel) {
+std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, const Environment& environment,
+                                                       std::size_t name_width, bool parallel) {
     // Machine-readable formats never colour a word. Reading the terminal
     // description costs start-up time, so it is read only when a colour
     // sequence may actually be written; a plain sink writes the same bytes.
     bool colors_on = choose_colors(options);
     bool colours_possible =
         colors_on && (options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
-    ReportSink sink = colours_possible ? open_report_sink() : ReportSink::plain(standard_output());
+    ReportSink sink = colours_possible ? open_report_sink(environment) : ReportSink::plain(standard_output());
+    ReportSettings settings;
+    settings.name_width = name_width;
+    settings.time_limits = options.time_limits;
+    settings.colors_on = colors_on;
+    settings.parallel = parallel;
+    settings.show_output = options.show_output;
     switch (options.format) {
-        case ReportFormat::Pretty:
-            return std::make_unique<PrettyReport>(std::move(sink), name_width, options.time_limits, colors_on,
-                                                  parallel);
-        case ReportFormat::Terse:
-            return std::make_unique<TerseReport>(std::move(sink), name_width, colors_on, parallel);
-        case ReportFormat::Json:
-            return std::make_unique<JsonReport>(std::move(sink));
-        case ReportFormat::Junit:
-            return std::make_unique<JunitReport>(std::move(sink));
+        case ReportFormat::Pretty: return std::make_unique<PrettyReport>(std::move(sink), std::move(settings));
+        case ReportFormat::Terse: return std::make_unique<TerseReport>(std::move(sink), std::move(settings));
+        case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), std::move(settings));
+        case ReportFormat::Junit: return std::make_unique<JunitReport>(std::move(sink), std::move(settings));
     }
     return nullptr;
 }
 
-std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options) {
-    // A listing is never coloured, so it needs no terminal description.
+// A listing reports no results, so it needs none of the run's settings. It
+// is never coloured, so it needs no terminal description either.
+std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, const Environment&) {
     ReportSink sink = ReportSink::plain(standard_output());
     switch (options.format) {
-        case ReportFormat::Json:
-            return std::make_unique<JsonReport>(std::move(sink));
-        case ReportFormat::Terse:
-            return std::make_unique<TerseReport>(std::move(sink), 0, false, false);
+        case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), ReportSettings{});
+        case ReportFormat::Terse: return std::make_unique<TerseReport>(std::move(sink), ReportSettings{});
         case ReportFormat::Pretty:
-        case ReportFormat::Junit:
-            return std::make_unique<PrettyReport>(std::move(sink), 0, std::nullopt, false, false);
+        case ReportFormat::Junit: return std::make_unique<PrettyReport>(std::move(sink), ReportSettings{});
     }
     return nullptr;
 }

@@ -7,13 +7,8 @@
 
 namespace golden {
 
-PrettyReport::PrettyReport(ReportSink sink, std::size_t name_width, std::optional<TimeLimits> time_limits,
-                           bool colors_on, bool parallel)
-    : sink_(std::move(sink)),
-      name_width_(name_width),
-      time_limits_(std::move(time_limits)),
-      colors_on_(colors_on),
-      parallel_(parallel) {}
+PrettyReport::PrettyReport(ReportSink sink, ReportSettings settings)
+    : sink_(std::move(sink)), settings_(std::move(settings)) {}
 
 IoStatus PrettyReport::begin_listing() { return {}; }
 
@@ -30,17 +25,17 @@ IoStatus PrettyReport::report_run_start(std::size_t count, std::optional<std::ui
 }
 
 IoStatus PrettyReport::report_case_start(const MarkedDescriptor& desc) {
-    if (parallel_) return {};
-    return write_text(sink_, case_label(desc, name_width_));
+    if (settings_.parallel) return {};
+    return write_text(sink_, case_label(desc, settings_.name_width));
 }
 
 IoStatus PrettyReport::report_case_timeout(const MarkedDescriptor& desc) {
     return write_text(sink_, timeout_line(desc.name()));
 }
 
-IoStatus PrettyReport::report_case_result(const CompletedCase& completed, const RunSummary&) {
-    if (parallel_) {
-        if (auto error = write_text(sink_, case_label(completed.desc, name_width_)); error.failed()) return error;
+IoStatus PrettyReport::report_case_result(const CompletedCase& completed) {
+    if (settings_.parallel) {
+        if (auto error = write_text(sink_, case_label(completed.desc, settings_.name_width)); error.failed()) return error;
     }
     if (auto error = write_result_word(completed); error.failed()) return error;
     if (auto error = write_time(completed); error.failed()) return error;
@@ -50,18 +45,18 @@ IoStatus PrettyReport::report_case_result(const CompletedCase& completed, const 
 IoStatus PrettyReport::write_result_word(const CompletedCase& completed) {
     const Outcome& outcome = completed.outcome;
     switch (outcome.kind) {
-        case OutcomeKind::Ok: return write_word(sink_, "ok", ReportColor::Green, colors_on_);
+        case OutcomeKind::Ok: return write_word(sink_, "ok", ReportColor::Green, settings_.colors_on);
         case OutcomeKind::Failed:
-        case OutcomeKind::FailedWithMessage: return write_word(sink_, "FAILED", ReportColor::Red, colors_on_);
+        case OutcomeKind::FailedWithMessage: return write_word(sink_, "FAILED", ReportColor::Red, settings_.colors_on);
         case OutcomeKind::TimeLimitFailed:
-            return write_word(sink_, "FAILED (time limit exceeded)", ReportColor::Red, colors_on_);
+            return write_word(sink_, "FAILED (time limit exceeded)", ReportColor::Red, settings_.colors_on);
         case OutcomeKind::Ignored: {
             const auto& message = completed.desc.descriptor.ignore_message;
             return write_word(sink_, message ? "ignored, " + *message : "ignored", ReportColor::Yellow,
-                              colors_on_);
+                              settings_.colors_on);
         }
         case OutcomeKind::Bench:
-            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, colors_on_); error.failed()) return error;
+            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, settings_.colors_on); error.failed()) return error;
             return write_text(sink_, ": " + bench_figures(outcome.bench));
     }
     return {};
@@ -70,19 +65,18 @@ IoStatus PrettyReport::write_result_word(const CompletedCase& completed) {
 // " <0.153s>", yellow from the warn limit of the case's kind, red from its
 // critical limit.
 IoStatus PrettyReport::write_time(const CompletedCase& completed) {
-    if (!time_limits_ || !completed.exec_time) return {};
+    if (!settings_.time_limits || !completed.exec_time) return {};
     const Nanoseconds time = *completed.exec_time;
     const std::string text = " <" + case_time_text(time) + ">";
-    const WarnCritical& limits = time_limits_->for_kind(completed.desc.descriptor.kind);
-    if (colors_on_ && time >= limits.critical) return write_word(sink_, text, ReportColor::Red, true);
-    if (colors_on_ && time >= limits.warn) return write_word(sink_, text, ReportColor::Yellow, true);
+    const WarnCritical& limits = settings_.time_limits->for_kind(completed.desc.descriptor.kind);
+    if (settings_.colors_on && time >= limits.critical) return write_word(sink_, text, ReportColor::Red, true);
+    if (settings_.colors_on && time >= limits.warn) return write_word(sink_, text, ReportColor::Yellow, true);
     return write_text(sink_, text);
 }
 
 IoResult<bool> PrettyReport::report_run_end(const RunSummary& summary) {
-    if (summary.show_output) {
-        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed())
-            return Err(error.error());
+    if (settings_.show_output) {
+        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed()) return Err(error.error());
     }
     if (summary.failed != 0) {
         if (!summary.failures.empty()) {
@@ -94,7 +88,7 @@ IoResult<bool> PrettyReport::report_run_end(const RunSummary& summary) {
             if (auto error = write_text(sink_, text); error.failed()) return Err(error.error());
         }
     }
-    if (auto error = write_summary_line(sink_, summary, colors_on_); error.failed()) return Err(error.error());
+    if (auto error = write_summary_line(sink_, summary, settings_.colors_on); error.failed()) return Err(error.error());
     return summary.failed == 0;
 }
 

@@ -2,8 +2,6 @@
 // result word, then the failure sections and the summary line.
 #pragma once
 
-#include <optional>
-
 #include "runner/report/report_formatter.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
@@ -11,10 +9,7 @@ namespace golden {
 
 class PrettyReport final : public ReportFormatter {
 public:
-    // `parallel`: more than one worker thread, so labels are written with the
-    // results instead of when cases start.
-    PrettyReport(ReportSink sink, std::size_t name_width, std::optional<TimeLimits> time_limits, bool colors_on,
-                 bool parallel);
+    PrettyReport(ReportSink sink, ReportSettings settings);
 
     IoStatus begin_listing() override;
     IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
@@ -23,7 +18,7 @@ public:
     IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus report_case_start(const MarkedDescriptor& desc) override;
     IoStatus report_case_timeout(const MarkedDescriptor& desc) override;
-    IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) override;
+    IoStatus report_case_result(const CompletedCase& completed) override;
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
@@ -31,10 +26,7 @@ private:
     IoStatus write_time(const CompletedCase& completed);
 
     ReportSink sink_;
-    std::size_t name_width_;
-    std::optional<TimeLimits> time_limits_;
-    bool colors_on_;
-    bool parallel_;
+    ReportSettings settings_;
 };
 
 }  // namespace golden

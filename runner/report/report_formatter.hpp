@@ -1,10 +1,12 @@
 // ReportFormatter: the one interface between the run driver and the report
-// formats (pretty, terse, JSON, JUnit). The operations are listed in the order
-// in which they fire. Every operation runs on the driver's thread; arguments
-// are lent for the length of the call, and a formatter that needs them later
-// (JUnit) copies what it keeps.
+// formats (pretty, terse, JSON, JUnit), and the ReportSettings every formatter
+// is given once, when it is made. The operations are listed in the order in
+// which they fire and carry only the run's events. Every operation runs on the
+// driver's thread; arguments are lent for the length of the call, and a
+// formatter that needs them later (JUnit) copies what it keeps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +22,21 @@ struct ListingCounts {
     std::size_t tests = 0;
     std::size_t benchmarks = 0;
     std::size_t ignored = 0;
+};
+
+// How a run is to be reported, fixed when the formatter is made. Each format
+// reads the settings that concern it.
+struct ReportSettings {
+    // Benchmark names with the pad-right mark are filled to this width (console).
+    std::size_t name_width = 0;
+    // Execution times are shown, and coloured against these limits (pretty).
+    std::optional<TimeLimits> time_limits = std::nullopt;
+    // Result words in colour (console).
+    bool colors_on = false;
+    // More than one worker thread: case labels go out with the results (console).
+    bool parallel = false;
+    // The captured output of passing cases is shown too (--show-output).
+    bool show_output = false;
 };
 
 class ReportFormatter {
@@ -39,8 +56,8 @@ public:
     virtual IoStatus report_case_start(const MarkedDescriptor& desc) = 0;
     // Called once for a case still running at the warning mark.
     virtual IoStatus report_case_timeout(const MarkedDescriptor& desc) = 0;
-    // Called for each finished case, with the summary as it was before this result.
-    virtual IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) = 0;
+    // Called for each finished case.
+    virtual IoStatus report_case_result(const CompletedCase& completed) = 0;
     // Called once after the last event; answers whether the run succeeded.
     virtual IoResult<bool> report_run_end(const RunSummary& summary) = 0;
 };

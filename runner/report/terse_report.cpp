@@ -14,8 +14,8 @@ constexpr std::size_t kLineLength = 88;
 
 }  // namespace
 
-TerseReport::TerseReport(ReportSink sink, std::size_t name_width, bool colors_on, bool parallel)
-    : sink_(std::move(sink)), name_width_(name_width), colors_on_(colors_on), parallel_(parallel) {}
+TerseReport::TerseReport(ReportSink sink, ReportSettings settings)
+    : sink_(std::move(sink)), settings_(std::move(settings)) {}
 
 IoStatus TerseReport::begin_listing() { return {}; }
 
@@ -31,15 +31,15 @@ IoStatus TerseReport::report_run_start(std::size_t count, std::optional<std::uin
 }
 
 IoStatus TerseReport::report_case_start(const MarkedDescriptor& desc) {
-    if (parallel_ || desc.padding != PaddingMark::PadRight) return {};
-    return write_text(sink_, case_label(desc, name_width_));
+    if (settings_.parallel || desc.padding != PaddingMark::PadRight) return {};
+    return write_text(sink_, case_label(desc, settings_.name_width));
 }
 
 IoStatus TerseReport::report_case_timeout(const MarkedDescriptor& desc) {
     return write_text(sink_, timeout_line(desc.name()));
 }
 
-IoStatus TerseReport::report_case_result(const CompletedCase& completed, const RunSummary&) {
+IoStatus TerseReport::report_case_result(const CompletedCase& completed) {
     switch (completed.outcome.kind) {
         case OutcomeKind::Ok: return write_short_result(".", ReportColor::Green);
         case OutcomeKind::Ignored: return write_short_result("i", ReportColor::Yellow);
@@ -47,18 +47,17 @@ IoStatus TerseReport::report_case_result(const CompletedCase& completed, const R
         case OutcomeKind::FailedWithMessage:
         case OutcomeKind::TimeLimitFailed: return write_failure_line(completed);
         case OutcomeKind::Bench:
-            if (parallel_) {
-                if (auto error = write_text(sink_, case_label(completed.desc, name_width_)); error.failed())
-                    return error;
+            if (settings_.parallel) {
+                if (auto error = write_text(sink_, case_label(completed.desc, settings_.name_width)); error.failed()) return error;
             }
-            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, colors_on_); error.failed()) return error;
+            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, settings_.colors_on); error.failed()) return error;
             return write_text(sink_, ": " + bench_figures(completed.outcome.bench) + "\n");
     }
     return {};
 }
 
 IoStatus TerseReport::write_short_result(std::string_view character, ReportColor color) {
-    if (auto error = write_word(sink_, character, color, colors_on_); error.failed()) return error;
+    if (auto error = write_word(sink_, character, color, settings_.colors_on); error.failed()) return error;
     ++reported_;
     ++line_chars_;
     if (line_chars_ % kLineLength == kLineLength - 1) return write_progress();
@@ -71,7 +70,7 @@ IoStatus TerseReport::write_failure_line(const CompletedCase& completed) {
     }
     ++reported_;
     if (auto error = write_text(sink_, completed.desc.name() + " --- "); error.failed()) return error;
-    if (auto error = write_word(sink_, "FAILED", ReportColor::Red, colors_on_); error.failed()) return error;
+    if (auto error = write_word(sink_, "FAILED", ReportColor::Red, settings_.colors_on); error.failed()) return error;
     if (auto error = write_text(sink_, "\n"); error.failed()) return error;
     line_chars_ = 0;
     return {};
@@ -84,16 +83,15 @@ IoStatus TerseReport::write_progress() {
 }
 
 IoResult<bool> TerseReport::report_run_end(const RunSummary& summary) {
-    if (summary.show_output) {
-        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed())
-            return Err(error.error());
+    if (settings_.show_output) {
+        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed()) return Err(error.error());
     }
     // Time-limit failures count in the summary line but are not listed here.
     if (summary.failed != 0) {
         if (auto error = write_text(sink_, section_text("failures", summary.failures)); error.failed())
             return Err(error.error());
     }
-    if (auto error = write_summary_line(sink_, summary, colors_on_); error.failed()) return Err(error.error());
+    if (auto error = write_summary_line(sink_, summary, settings_.colors_on); error.failed()) return Err(error.error());
     if (announced_ == 1 && summary.ignores.size() == 1) {
         const auto& only = summary.ignores.front().desc;
         if (only.descriptor.ignore_message) {

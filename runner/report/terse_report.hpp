@@ -9,7 +9,7 @@ namespace golden {
 
 class TerseReport final : public ReportFormatter {
 public:
-    TerseReport(ReportSink sink, std::size_t name_width, bool colors_on, bool parallel);
+    TerseReport(ReportSink sink, ReportSettings settings);
 
     IoStatus begin_listing() override;
     IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
@@ -18,7 +18,7 @@ public:
     IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus report_case_start(const MarkedDescriptor& desc) override;
     IoStatus report_case_timeout(const MarkedDescriptor& desc) override;
-    IoStatus report_case_result(const CompletedCase& completed, const RunSummary& summary) override;
+    IoStatus report_case_result(const CompletedCase& completed) override;
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
@@ -27,9 +27,7 @@ private:
     IoStatus write_progress();
 
     ReportSink sink_;
-    std::size_t name_width_;
-    bool colors_on_;
-    bool parallel_;
+    ReportSettings settings_;
     std::size_t reported_ = 0;    // results written: ok, ignored and failed
     std::size_t line_chars_ = 0;  // result characters on the current line
     std::size_t announced_ = 0;   // cases announced at the run's start

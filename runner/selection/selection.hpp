@@ -1,15 +1,11 @@
-// Case selection and order: which table entries take part in a run or a
-// listing, and the order in which a run starts its cases.
+// Case selection: which table entries take part in a run or a listing, and
+// the split of a run's cases into ordinary cases and benchmarks.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "runner/base/records.hpp"
-#include "runner/base/result.hpp"
-#include "runner/base/runner_failure.hpp"
 
 namespace golden {
 
@@ -32,12 +28,5 @@ std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<co
 
 // Ids, padding marks and the split into ordinary cases and benchmarks.
 Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept);
-
-// shuffle_seed when given; else the wall clock's nanoseconds when `shuffle` is
-// set; else none. A clock before 1970 is a runner failure.
-Result<std::optional<std::uint64_t>, RunnerFailure> choose_shuffle_seed(const RunOptions& options);
-
-// Reorders the ordinary cases by the seed and the names in their current order.
-void shuffle_cases(std::uint64_t seed, std::vector<SelectedCase>& cases);
 
 }  // namespace golden

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "runner/selection/selection.hpp"
 #include "runner/selection/siphash.hpp"
 
 namespace golden {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "runner/base/json_escape.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/files.hpp"
 #include "tests/support/temp_directory.hpp"
@@ -62,35 +63,9 @@ IoResult<SandboxHome> create_temporary_directory() {
     return SandboxHome(std::move(path).value());
 }
 
-std::string json_string_contents(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': escaped += "\\\""; break;
-            case '\\': escaped += "\\\\"; break;
-            case '\n': escaped += "\\n"; break;
-            case '\r': escaped += "\\r"; break;
-            case '\t': escaped += "\\t"; break;
-            case '\b': escaped += "\\b"; break;
-            case '\f': escaped += "\\f"; break;
-            default:
-                if (byte < 0x20) {
-                    escaped += "\\u00";
-                    escaped += kHex[byte >> 4];
-                    escaped += kHex[byte & 0xF];
-                } else {
-                    escaped += c;
-                }
-        }
-    }
-    return escaped;
-}
-
 std::string host_settings_text(std::string_view tool_text) {
     // Escaping keeps the file valid JSON for any path; ordinary paths are unchanged.
-    std::string tool = json_string_contents(tool_text);
+    std::string tool = json_escape(tool_text);
     return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
 }
 

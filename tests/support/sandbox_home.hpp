@@ -37,9 +37,6 @@ IoResult<SandboxHome> create_temporary_directory();
 // final newline.
 std::string host_settings_text(std::string_view tool_text);
 
-// JSON string contents for `text`: quote, backslash and control characters escaped.
-std::string json_string_contents(std::string_view text);
-
 // A new sandbox home holding .claude/settings.json that names the default tool.
 // A failed step fails the calling case; the partly made directory is removed.
 SandboxHome make_sandbox_home();

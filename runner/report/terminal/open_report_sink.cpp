@@ -1,7 +1,6 @@
 // Choosing how the report reaches standard output.
 #include "runner/report/terminal/open_report_sink.hpp"
 
-#include "runner/base/environment.hpp"
 #include "runner/report/terminal/console_terminal.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/terminal/terminfo_library.hpp"
@@ -28,15 +27,14 @@ ReportSink open_report_sink(const TerminalEnvironment& environment, std::shared_
     return ReportSink::plain(std::move(output));
 }
 
-ReportSink open_report_sink() {
-    TerminalEnvironment environment{read_environment_variable("TERM"),
-                                    read_environment_variable("MSYSCON")};
+ReportSink open_report_sink(const Environment& environment) {
+    TerminalEnvironment terminal{environment.get("TERM"), environment.get("MSYSCON")};
 #ifdef _WIN32
     std::shared_ptr<WindowsConsole> console = win32_console();
 #else
     std::shared_ptr<WindowsConsole> console;
 #endif
-    return open_report_sink(environment, standard_output(), std::move(console));
+    return open_report_sink(terminal, standard_output(), std::move(console));
 }
 
 }  // namespace golden

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "runner/base/environment.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 #include "runner/report/terminal/term_description.hpp"
 #include "runner/report/terminal/windows_console.hpp"
@@ -29,7 +30,8 @@ std::optional<TermDescription> find_term_description(const TerminalEnvironment& 
 ReportSink open_report_sink(const TerminalEnvironment& environment, std::shared_ptr<ByteOutput> output,
                             std::shared_ptr<WindowsConsole> console);
 
-// The sink on the process's standard output, from the live environment.
-ReportSink open_report_sink();
+// The sink on the process's standard output, for the terminal that TERM and
+// MSYSCON in `environment` name.
+ReportSink open_report_sink(const Environment& environment);
 
 }  // namespace golden
