@@ -70,7 +70,9 @@ std::string describe(const RunOptions& o) {
         << "\nformat=" << static_cast<int>(o.format) << "\nshuffle=" << o.shuffle
         << "\nshuffle_seed=" << (o.shuffle_seed ? std::to_string(*o.shuffle_seed) : "-")
         << "\ntest_threads=" << (o.test_threads ? std::to_string(*o.test_threads) : "-")
-        << "\nfail_fast=" << o.fail_fast << "\nshow_output=" << o.show_output << "\ntime_limits=";
+        << "\nfail_fast=" << o.fail_fast << "\nshow_output=" << o.show_output << "\nsharding="
+        << (o.sharding ? std::to_string(o.sharding->index) + "/" + std::to_string(o.sharding->total) : "-")
+        << "\nshard_status_file=" << (o.shard_status_file ? o.shard_status_file->string() : "-") << "\ntime_limits=";
     if (o.time_limits) {
         const TimeLimits& t = *o.time_limits;
         out << "ensure:" << t.ensure_time << " unit:" << show_pair(t.unit)
@@ -369,6 +371,36 @@ const ParseCase parse_cases[] = {
 
     // --show-output.
     {{"--show-output"}, {}, ExpectOptions{[](RunOptions& o) { o.show_output = true; }}},
+
+    // Sharding, from the environment alone: both variables or neither, the
+    // index below the total; the status file is taken as it is.
+    {{}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}},
+     ExpectOptions{[](RunOptions& o) { o.sharding = Sharding{3, 2}; }}},
+    {{}, {{"TEST_TOTAL_SHARDS", "+1"}, {"TEST_SHARD_INDEX", "0"}},
+     ExpectOptions{[](RunOptions& o) { o.sharding = Sharding{1, 0}; }}},
+    {{}, {{"TEST_SHARD_STATUS_FILE", "/tmp/shard status"}},
+     ExpectOptions{[](RunOptions& o) { o.shard_status_file = "/tmp/shard status"; }}},
+    {{}, {{"TEST_SHARD_INDEX", "0"}},
+     ExpectError{"TEST_SHARD_INDEX is set but TEST_TOTAL_SHARDS is not; sharding needs both"}},
+    {{}, {{"TEST_TOTAL_SHARDS", "2"}},
+     ExpectError{"TEST_TOTAL_SHARDS is set but TEST_SHARD_INDEX is not; sharding needs both"}},
+    {{}, {{"TEST_TOTAL_SHARDS", "two"}, {"TEST_SHARD_INDEX", "0"}},
+     ExpectError{"TEST_TOTAL_SHARDS must be a decimal number, but is `two` (invalid digit found in string)"}},
+    {{}, {{"TEST_TOTAL_SHARDS", ""}, {"TEST_SHARD_INDEX", "0"}},
+     ExpectError{"TEST_TOTAL_SHARDS must be a decimal number, but is `` (cannot parse integer from empty string)"}},
+    {{}, {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+     ExpectError{"TEST_TOTAL_SHARDS must be at least 1, but is `0`"}},
+    {{}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "-1"}},
+     ExpectError{"TEST_SHARD_INDEX must be a decimal number, but is `-1` (invalid digit found in string)"}},
+    {{}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}},
+     ExpectError{"TEST_SHARD_INDEX must be less than TEST_TOTAL_SHARDS (3), but is `3`"}},
+    {{}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "18446744073709551616"}},
+     ExpectError{"TEST_SHARD_INDEX must be a decimal number, but is `18446744073709551616` "
+                 "(number too large to fit in target type)"}},
+    // An error of the command line comes first; help is answered before either.
+    {{"--color", "blue"}, {{"TEST_SHARD_INDEX", "0"}},
+     ExpectError{"argument for --color must be auto, always, or never (was blue)"}},
+    {{"--help"}, {{"TEST_SHARD_INDEX", "0"}}, ExpectHelp{}},
 };
 
 TEST(ParseOptions, AnswersEveryCommandLineOfTheTable) {

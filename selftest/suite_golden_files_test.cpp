@@ -99,13 +99,41 @@ TEST_F(GoldenFileReads, GoldenDirectoryIsUnderTheProject) {
     EXPECT_EQ(golden_dir(), std::filesystem::path(GOLDEN_SOURCE_DIR) / "tests/golden/vesk");
 }
 
-TEST_F(GoldenFileReads, MissingFilesFailWithThePathAndTheSystemMessage) {
-    auto exit_code_message = testing::failure_message_of([] { golden_exit_code("no_such_base"); });
-    EXPECT_EQ(exit_code_message, "Failed to read " + (golden_dir() / "no_such_base.exitcode").string() +
-                                     ": No such file or directory (os error 2)");
-    auto stdout_message = testing::failure_message_of([] { golden_stdout("no_such_base"); });
-    EXPECT_EQ(stdout_message, "Failed to read " + (golden_dir() / "no_such_base.stdout").string() +
-                                  ": No such file or directory (os error 2)");
+// The first line names the full path and the system's message; the second
+// names the file in the repository and how to create it.
+std::string missing_golden_message(const std::string& file) {
+    return "Failed to read " + (golden_dir() / file).string() + ": No such file or directory (os error 2)\n" +
+           "the golden file tests/golden/vesk/" + file + " does not exist; to create it from what the tool does, " +
+           "run the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact " +
+           "golden_no_such_base";
+}
+
+TEST_F(GoldenFileReads, MissingFilesFailWithThePathTheSystemMessageAndHowToCreateThem) {
+    EXPECT_EQ(testing::failure_message_of([] { golden_exit_code("no_such_base"); }),
+              missing_golden_message("no_such_base.exitcode"));
+    EXPECT_EQ(testing::failure_message_of([] { golden_stdout("no_such_base"); }),
+              missing_golden_message("no_such_base.stdout"));
+}
+
+TEST_F(GoldenFileReads, OnlyAMissingFileGetsTheHowToCreateLine) {
+    const std::filesystem::path unreadable = dir_.path() / "a-directory.exitcode";
+    std::filesystem::create_directory(unreadable);
+    auto message = testing::failure_message_of([&] { exit_code_from_file(unreadable); });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->find('\n'), std::string::npos) << *message;
+    EXPECT_EQ(golden_read_failure(unreadable, "x", IoError::from_errno(EACCES)),
+              "Failed to read " + unreadable.string() + ": " + message_text(IoError::from_errno(EACCES)));
+}
+
+TEST_F(GoldenFileReads, RepositoryPathsAreRelativeToTheGoldenRoot) {
+    EXPECT_EQ(repository_path(golden_file("setup", ".exitcode")), "tests/golden/vesk/setup.exitcode");
+    EXPECT_EQ(repository_path("/elsewhere/setup.exitcode"), "/elsewhere/setup.exitcode");
+    {
+        ScopedGoldenRoot root(dir_.path());
+        EXPECT_EQ(golden_dir(), dir_.path() / "tests/golden/vesk");
+        EXPECT_EQ(repository_path(golden_file("list_empty", ".stdout")), "tests/golden/vesk/list_empty.stdout");
+    }
+    EXPECT_EQ(golden_dir(), std::filesystem::path(GOLDEN_SOURCE_DIR) / "tests/golden/vesk");
 }
 
 TEST_F(GoldenFileReads, ExitCodeFileThatIsNotUtf8FailsAsUnreadable) {

@@ -64,9 +64,10 @@ struct CaseRun {
     std::string captured;
 };
 
-// Runs the registered case `name` on the calling thread, its output routed
-// into a buffer, the way the runner does.
+// Runs the registered case `name` on the calling thread, its output (std::cout
+// included) routed into a buffer, the way the runner does.
 inline CaseRun run_registered_case(std::string_view name) {
+    install_standard_stream_routing();
     auto found = std::find_if(CaseRegistry.begin(), CaseRegistry.end(),
                               [&](const CaseDescriptor& descriptor) { return descriptor.name == name; });
     if (found == CaseRegistry.end()) return CaseRun{false, "no case named " + std::string(name), ""};

@@ -1,6 +1,7 @@
 // The golden cases of the vesk tool and the registry that hands them to the
-// runner. Each case runs the tool in a fresh sandbox home and compares
-// what it did with the golden files in tests/golden/vesk.
+// runner. Each case runs the tool in a fresh sandbox home and compares what it
+// did with the golden files in tests/golden/vesk (through GoldenRun, which also
+// explains a failure or re-records the files when asked to).
 #include "tests/golden_vesk.hpp"
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include "runner/cases/check.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "tests/support/child_process.hpp"
-#include "tests/support/golden_files.hpp"
+#include "tests/support/golden_compare.hpp"
 #include "tests/support/sandbox_home.hpp"
 #include "tests/support/tool_launcher.hpp"
 
@@ -34,10 +35,11 @@ bool contains(std::string_view text, std::string_view needle) { return text.find
 
 GOLDEN_CASE(golden_list_empty) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"list"})),
-                                 "failed to run vesk.sh list");
-    check_eq(exit_code_of(out), golden_exit_code("list_empty"), "exit code mismatch for list_empty");
-    check_eq(out.stdout_bytes, golden_stdout("list_empty"));
+    Command command = with_args(tool_command(home.path()), {"list"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh list");
+    GoldenRun golden("list_empty", command, out);
+    golden.check_exit_code();
+    golden.check_stdout();
     std::string errors = stderr_text(out);
     check(contains(errors, "No online listeners. Pass --all to include offline."),
           "list_empty stderr should contain the LIST-05 hint, got: " + errors);
@@ -45,9 +47,10 @@ GOLDEN_CASE(golden_list_empty) {
 
 GOLDEN_CASE(golden_unknown_cmd) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"foobar"})),
-                                 "failed to run vesk.sh foobar");
-    check_eq(exit_code_of(out), golden_exit_code("unknown_cmd"), "exit code mismatch for unknown_cmd");
+    Command command = with_args(tool_command(home.path()), {"foobar"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh foobar");
+    GoldenRun golden("unknown_cmd", command, out);
+    golden.check_exit_code();
     std::string errors = stderr_text(out);
     check(contains(errors, "foobar"), "unknown_cmd stderr should mention 'foobar', got: " + errors);
     check(contains(errors, "Usage:"), "unknown_cmd stderr should contain 'Usage:', got: " + errors);
@@ -55,9 +58,10 @@ GOLDEN_CASE(golden_unknown_cmd) {
 
 GOLDEN_CASE(golden_stop_nonexistent) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"stop", "nosuchid"})),
-                                 "failed to run vesk.sh stop nosuchid");
-    check_eq(exit_code_of(out), golden_exit_code("stop_nonexistent"), "exit code mismatch for stop_nonexistent");
+    Command command = with_args(tool_command(home.path()), {"stop", "nosuchid"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh stop nosuchid");
+    GoldenRun golden("stop_nonexistent", command, out);
+    golden.check_exit_code();
     std::string errors = stderr_text(out);
     check(contains(errors, "STOPPED:nosuchid"),
           "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: " + errors);
@@ -65,25 +69,26 @@ GOLDEN_CASE(golden_stop_nonexistent) {
 
 GOLDEN_CASE(golden_cleanup_session_empty) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"cleanup-session"})),
-                                 "failed to run vesk.sh cleanup-session");
-    check_eq(exit_code_of(out), golden_exit_code("cleanup_session_empty"),
-             "exit code mismatch for cleanup_session_empty");
+    Command command = with_args(tool_command(home.path()), {"cleanup-session"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh cleanup-session");
+    GoldenRun golden("cleanup_session_empty", command, out);
+    golden.check_exit_code();
 }
 
 GOLDEN_CASE(golden_session_resume_empty) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"session-resume"})),
-                                 "failed to run vesk.sh session-resume");
-    check_eq(exit_code_of(out), golden_exit_code("session_resume_empty"),
-             "exit code mismatch for session_resume_empty");
+    Command command = with_args(tool_command(home.path()), {"session-resume"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh session-resume");
+    GoldenRun golden("session_resume_empty", command, out);
+    golden.check_exit_code();
 }
 
 GOLDEN_CASE(golden_setup) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"setup", "testid"})),
-                                 "failed to run vesk.sh setup testid");
-    check_eq(exit_code_of(out), golden_exit_code("setup"), "exit code mismatch for setup");
+    Command command = with_args(tool_command(home.path()), {"setup", "testid"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh setup testid");
+    GoldenRun golden("setup", command, out);
+    golden.check_exit_code();
     std::string errors = stderr_text(out);
     check(contains(errors, "READY:testid"), "setup stderr should contain 'READY:testid', got: " + errors);
     std::error_code ignored;
@@ -95,9 +100,10 @@ GOLDEN_CASE(golden_deliver) {
     SandboxHome home = make_sandbox_home();
     // Only the registration matters here; this run's exit code and output are not examined.
     check_ok(run_captured(with_args(tool_command(home.path()), {"setup", "recvr"})), "setup recvr failed");
-    CommandOutput out =
-        check_ok(run_captured(pipeline_command(home.path(), "hello world", "deliver recvr senderid")), "deliver failed");
-    check_eq(exit_code_of(out), golden_exit_code("deliver"), "exit code mismatch for deliver");
+    Command command = pipeline_command(home.path(), "hello world", "deliver recvr senderid");
+    CommandOutput out = check_ok(run_captured(command), "deliver failed");
+    GoldenRun golden("deliver", command, out);
+    golden.check_exit_code();
     std::string errors = stderr_text(out);
     check(contains(errors, "SENT:recvr"), "deliver stderr should contain 'SENT:recvr', got: " + errors);
     // Tidying up; whatever happens here does not affect the case.
@@ -106,9 +112,10 @@ GOLDEN_CASE(golden_deliver) {
 
 GOLDEN_CASE(golden_deliver_no_target) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(pipeline_command(home.path(), "msg", "deliver nosuchid fromid")),
-                                 "deliver_no_target failed");
-    check_eq(exit_code_of(out), golden_exit_code("deliver_no_target"), "exit code mismatch for deliver_no_target");
+    Command command = pipeline_command(home.path(), "msg", "deliver nosuchid fromid");
+    CommandOutput out = check_ok(run_captured(command), "deliver_no_target failed");
+    GoldenRun golden("deliver_no_target", command, out);
+    golden.check_exit_code();
     std::string errors = stderr_text(out);
     check(contains(errors, "NO_PERCH:nosuchid"),
           "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: " + errors);
@@ -116,9 +123,10 @@ GOLDEN_CASE(golden_deliver_no_target) {
 
 GOLDEN_CASE(golden_stop_all) {
     SandboxHome home = make_sandbox_home();
-    CommandOutput out = check_ok(run_captured(with_args(tool_command(home.path()), {"stop", "--all"})),
-                                 "failed to run vesk.sh stop --all");
-    check_eq(exit_code_of(out), golden_exit_code("stop_all"), "exit code mismatch for stop_all");
+    Command command = with_args(tool_command(home.path()), {"stop", "--all"});
+    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh stop --all");
+    GoldenRun golden("stop_all", command, out);
+    golden.check_exit_code();
 }
 
 // Defined after the last marker, so that every case above is in it.

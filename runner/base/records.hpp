@@ -57,6 +57,13 @@ struct TimeLimits {
     }
 };
 
+// One shard of a run split over several machines (TEST_TOTAL_SHARDS and
+// TEST_SHARD_INDEX): index is below total.
+struct Sharding {
+    std::uint64_t total = 1;
+    std::uint64_t index = 0;
+};
+
 struct RunOptions {
     bool list = false;
     std::vector<std::string> filters;
@@ -77,6 +84,8 @@ struct RunOptions {
     std::optional<TimeLimits> time_limits;
     bool fail_fast = false;
     bool show_output = false;
+    std::optional<Sharding> sharding;                      // from the environment, never the command line
+    std::optional<std::filesystem::path> shard_status_file;  // TEST_SHARD_STATUS_FILE, touched by a run
 };
 
 enum class OutcomeKind { Ok, Failed, FailedWithMessage, Ignored, Bench, TimeLimitFailed };

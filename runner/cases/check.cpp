@@ -1,13 +1,17 @@
-// Check failures: report first, then unwind the case body.
+// Check failures: notes and report first, then unwind the case body.
 #include "runner/cases/check.hpp"
 
+#include "runner/cases/failure_note.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/base/quoted_text.hpp"
 
 namespace golden {
 
 void fail(std::string message, SourcePosition where) {
-    write_failure_report(message, where);
+    if (!making_failure_note()) {
+        write_failure_notes();
+        write_failure_report(message, where);
+    }
     throw CheckFailure{std::move(message), where};
 }
 

@@ -8,6 +8,7 @@
 #include "runner/cli/decimal_number.hpp"
 #include "runner/cli/help_text.hpp"
 #include "runner/cli/option_table.hpp"
+#include "runner/cli/sharding_variables.hpp"
 #include "runner/cli/split_arguments.hpp"
 #include "runner/cli/time_thresholds.hpp"
 
@@ -43,6 +44,7 @@ public:
         if (auto error = take_color()) return *error;
         if (auto error = take_format()) return *error;
         take_logfile_and_show_output();
+        if (auto error = take_sharding()) return *error;
         return std::move(options_);
     }
 
@@ -177,6 +179,17 @@ private:
     void take_logfile_and_show_output() {
         if (std::optional<std::string> path = command_line_.argument_of(OptionId::Logfile)) options_.logfile = *path;
         options_.show_output = given(OptionId::ShowOutput);
+    }
+
+    // Sharding comes from the environment alone; the help text does not name it.
+    std::optional<OptionsError> take_sharding() {
+        auto sharding = read_sharding(environment_);
+        if (!sharding) return OptionsError{std::move(sharding.error())};
+        options_.sharding = sharding.value();
+        if (std::optional<std::string> path = environment_.get("TEST_SHARD_STATUS_FILE")) {
+            options_.shard_status_file = *path;
+        }
+        return std::nullopt;
     }
 
     const SplitCommandLine& command_line_;

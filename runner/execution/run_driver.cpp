@@ -15,6 +15,7 @@
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/run_summary.hpp"
 #include "runner/selection/selection.hpp"
+#include "runner/selection/sharding.hpp"
 #include "runner/selection/shuffle.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "runner/platform/signals.hpp"
@@ -42,6 +43,7 @@ public:
         auto start = Clock::now();
 
         std::vector<CaseDescriptor> kept = select_cases(options_, table);
+        if (options_.sharding) kept = shard_cases(*options_.sharding, std::move(kept));
         Admission admission = admit_cases(options_, table.size(), std::move(kept));
         if (auto error = emit(event::FilteredOut{admission.filtered_out}); error.failed())
             return Err{RunError(error.error())};

@@ -13,9 +13,11 @@
 #include "runner/cli/options.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/report/make_report_formatter.hpp"
+#include "runner/report/terminal/output_colours_of.hpp"
 #include "runner/report/run_log.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/platform/files.hpp"
 #include "runner/platform/signals.hpp"
 
 namespace golden {
@@ -53,11 +55,23 @@ void refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
     }
 }
 
+// Tells the CI system that started a shard that this run understood sharding.
+void touch_shard_status_file(const RunOptions& options) {
+    if (!options.shard_status_file) return;
+    IoStatus touched = platform::touch_file(*options.shard_status_file);
+    if (touched.failed()) {
+        (void)write_console_stderr("error: cannot touch " + options.shard_status_file->string() +
+                                   ", the file named by TEST_SHARD_STATUS_FILE: " + describe(touched.error()) + "\n");
+        end_with_status(kFailureStatus);
+    }
+}
+
 // Report, log file and start instant, then the run. Answers whether it succeeded.
 bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table, const Environment& environment) {
     auto concurrency = determine_concurrency(options, environment);
     if (!concurrency.ok()) end_with_runner_failure(concurrency.error());
     auto formatter = make_report_formatter(options, environment, name_width_of(table), concurrency.value() > 1);
+    set_output_colours(report_output_colours(options, environment));
 
     std::optional<RunLog> log;
     if (options.logfile) {
@@ -109,6 +123,7 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
         return;
     }
 
+    touch_shard_status_file(options);
     bool succeeded;
     if (options.no_capture) {
         succeeded = run_cases(options, table, environment);

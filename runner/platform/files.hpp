@@ -37,6 +37,10 @@ void close_file(NativeFile file) noexcept;
 // The whole content of a file, as bytes.
 [[nodiscard]] IoResult<std::string> read_whole_file(const std::filesystem::path& path);
 
+// Creates the file, or updates the time of an existing one without changing
+// its content, as touch(1) does.
+[[nodiscard]] IoStatus touch_file(const std::filesystem::path& path);
+
 // Whether the file is an interactive terminal.
 bool is_terminal(NativeFile file) noexcept;
 

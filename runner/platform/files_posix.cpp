@@ -2,6 +2,7 @@
 #include "runner/platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,18 @@ IoResult<std::string> read_whole_file(const std::filesystem::path& path) {
     }
     ::close(fd);
     return bytes;
+}
+
+IoStatus touch_file(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return IoError::from_errno(errno);
+    IoStatus status;
+    if (::futimens(fd, nullptr) != 0) status = IoError::from_errno(errno);
+    ::close(fd);
+    return status;
 }
 
 bool is_terminal(NativeFile file) noexcept { return ::isatty(static_cast<int>(file)) == 1; }

@@ -1,7 +1,9 @@
 // Locating, reading and parsing the golden files.
 #include "tests/support/golden_files.hpp"
 
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "runner/base/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
@@ -20,10 +22,12 @@ IoResult<std::string> read_text_file(const std::filesystem::path& file) {
     return bytes;
 }
 
-[[noreturn]] void fail_read(const std::filesystem::path& file, const IoError& error,
-                            SourcePosition where = SourcePosition::current()) {
-    fail("Failed to read " + file.string() + ": " + message_text(error), where);
+std::string read_failure(const std::filesystem::path& file, const IoError& error) {
+    return "Failed to read " + file.string() + ": " + message_text(error);
 }
+
+std::mutex root_mutex;
+std::optional<std::filesystem::path> root_override;
 
 // The code point that starts `text` (which must not be empty) and its length
 // in bytes, or nothing when the bytes there are not well-formed UTF-8.
@@ -61,23 +65,64 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
-std::filesystem::path golden_dir() { return project_dir() / "tests" / "golden" / "vesk"; }
-
-std::int32_t golden_exit_code(std::string_view base) {
-    return exit_code_from_file(golden_dir() / (std::string(base) + ".exitcode"));
+std::filesystem::path golden_root() {
+    std::lock_guard lock(root_mutex);
+    return root_override ? *root_override : project_dir();
 }
 
-Bytes golden_stdout(std::string_view base) { return bytes_from_file(golden_dir() / (std::string(base) + ".stdout")); }
+std::filesystem::path golden_dir() { return golden_root() / "tests" / "golden" / "vesk"; }
 
-std::int32_t exit_code_from_file(const std::filesystem::path& file) {
+std::filesystem::path golden_file(std::string_view base, std::string_view extension) {
+    return golden_dir() / (std::string(base) + std::string(extension));
+}
+
+std::string repository_path(const std::filesystem::path& file) {
+    std::filesystem::path relative = file.lexically_relative(golden_root());
+    if (relative.empty() || *relative.begin() == "..") return file.string();
+    return relative.generic_string();
+}
+
+ScopedGoldenRoot::ScopedGoldenRoot(std::filesystem::path root) {
+    std::lock_guard lock(root_mutex);
+    previous_ = std::exchange(root_override, std::move(root));
+}
+
+ScopedGoldenRoot::~ScopedGoldenRoot() {
+    std::lock_guard lock(root_mutex);
+    root_override = std::move(previous_);
+}
+
+std::string golden_read_failure(const std::filesystem::path& file, std::string_view base, const IoError& error) {
+    std::string message = read_failure(file, error);
+    if (error.kind != IoErrorKind::NotFound) return message;
+    return message + "\nthe golden file " + repository_path(file) +
+           " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1, " +
+           "for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base);
+}
+
+std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {
+    std::filesystem::path file = golden_file(base, ".exitcode");
     auto text = read_text_file(file);
-    if (!text) fail_read(file, text.error());
-    return check_ok(parse_exit_code(text.value()));
+    if (!text) fail(golden_read_failure(file, base, text.error()), where);
+    return check_ok(parse_exit_code(text.value()), where);
 }
 
-Bytes bytes_from_file(const std::filesystem::path& file) {
+Bytes golden_stdout(std::string_view base, SourcePosition where) {
+    std::filesystem::path file = golden_file(base, ".stdout");
     auto bytes = platform::read_whole_file(file);
-    if (!bytes) fail_read(file, bytes.error());
+    if (!bytes) fail(golden_read_failure(file, base, bytes.error()), where);
+    return Bytes(bytes.value().begin(), bytes.value().end());
+}
+
+std::int32_t exit_code_from_file(const std::filesystem::path& file, SourcePosition where) {
+    auto text = read_text_file(file);
+    if (!text) fail(read_failure(file, text.error()), where);
+    return check_ok(parse_exit_code(text.value()), where);
+}
+
+Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where) {
+    auto bytes = platform::read_whole_file(file);
+    if (!bytes) fail(read_failure(file, bytes.error()), where);
     return Bytes(bytes.value().begin(), bytes.value().end());
 }
 

@@ -1,30 +1,65 @@
 // The golden expectation files in tests/golden/vesk: <base>.exitcode holds the
 // expected exit code, <base>.stdout the exact expected standard output. Read
-// anew at every call.
+// anew at every call. A missing golden file fails with a message that says how
+// to create it.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "runner/cases/check.hpp"
+#include "runner/base/io_error.hpp"
 #include "runner/base/result.hpp"
 
 namespace golden::suite {
 
+// The directory the golden files' repository paths start from: the project
+// directory, unless a ScopedGoldenRoot points it elsewhere.
+std::filesystem::path golden_root();
+
+// golden_root() joined with tests/golden/vesk.
 std::filesystem::path golden_dir();
 
+// The golden file of base name `base` with `extension` (".exitcode", ".stdout").
+std::filesystem::path golden_file(std::string_view base, std::string_view extension);
+
+// The file's path under golden_root() with forward slashes, such as
+// "tests/golden/vesk/setup.exitcode"; the full path for a file elsewhere.
+std::string repository_path(const std::filesystem::path& file);
+
+// For the suite's own tests, which must never rewrite the project's golden
+// files: while it lives, golden_root() is `root`. Process-wide, so only for
+// tests that run no case on another thread meanwhile.
+class ScopedGoldenRoot {
+public:
+    explicit ScopedGoldenRoot(std::filesystem::path root);
+    ~ScopedGoldenRoot();
+    ScopedGoldenRoot(const ScopedGoldenRoot&) = delete;
+    ScopedGoldenRoot& operator=(const ScopedGoldenRoot&) = delete;
+
+private:
+    std::optional<std::filesystem::path> previous_;
+};
+
 // The expected exit code of the case with golden base name `base`. An
-// unreadable file or text that is not a signed 32-bit decimal fails the case.
-std::int32_t golden_exit_code(std::string_view base);
+// unreadable file or text that is not a signed 32-bit decimal fails the case
+// at `where`.
+std::int32_t golden_exit_code(std::string_view base, SourcePosition where = SourcePosition::current());
 
 // The expected standard output, byte for byte. An unreadable file fails the case.
-Bytes golden_stdout(std::string_view base);
+Bytes golden_stdout(std::string_view base, SourcePosition where = SourcePosition::current());
 
 // The same two reads for a file at any path.
-std::int32_t exit_code_from_file(const std::filesystem::path& file);
-Bytes bytes_from_file(const std::filesystem::path& file);
+std::int32_t exit_code_from_file(const std::filesystem::path& file, SourcePosition where = SourcePosition::current());
+Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where = SourcePosition::current());
+
+// The message of a golden file that cannot be read: "Failed to read " + the
+// full path + ": " + the error's message text; for a missing file a second
+// line names the file and says how to create it.
+std::string golden_read_failure(const std::filesystem::path& file, std::string_view base, const IoError& error);
 
 enum class ParseIntErrorKind { Empty, InvalidDigit, PosOverflow, NegOverflow };
 

@@ -1,0 +1,121 @@
+# GoldenDiscoverCases: one CTest test per case of a golden runner executable.
+#
+#   golden_discover_cases(TARGET <target>
+#                         [TEST_PREFIX <prefix>]          default "<target>."
+#                         [EXTRA_ARGS <arg>...]           appended to every case's command line
+#                         [LABELS <label>...]             default "golden"
+#                         [TIMEOUT <seconds>]             default 300
+#                         [WORKING_DIRECTORY <dir>]       default the current binary directory
+#                         [DISCOVERY_TIMEOUT <seconds>]   default 60
+#                         [PROPERTIES <name> <value>...]) more test properties for every case
+#
+# When CTest runs (or lists with -N), the executable's listing
+# (`--list --format terse`) is read again whenever the executable is newer than
+# the last listing, and each case becomes the test <prefix><case name>, run
+# with `--exact <case name>`. Each test carries the labels and the time limit,
+# is reported as skipped when the runner ignored its case, and fails when the
+# run selected no case at all ("running 0 tests"), so that a case that was
+# renamed or deleted since the listing can never stay green.
+#
+# The runner's own sharding variables (TEST_TOTAL_SHARDS, TEST_SHARD_INDEX)
+# must not be set for CTest: a shard of one case is empty in every shard but one.
+
+set(_GOLDEN_ADD_CASES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/GoldenAddCases.cmake")
+
+# The value as a bracket argument, which CMake reads back unchanged.
+function(_golden_bracket out value)
+  set(equals "=")
+  while(value MATCHES "]${equals}]")
+    string(APPEND equals "=")
+  endwhile()
+  set(${out} "[${equals}[${value}]${equals}]" PARENT_SCOPE)
+endfunction()
+
+# The file CTest reads: list again when the executable (or these settings)
+# changed, then register what the listing found.
+function(_golden_include_content out target prefix settings include_file tests_file)
+  _golden_bracket(script "${_GOLDEN_ADD_CASES_SCRIPT}")
+  _golden_bracket(tests "${tests_file}")
+  _golden_bracket(include "${include_file}")
+  _golden_bracket(not_built "${prefix}NOT_BUILT")
+  string(CONCAT content
+    "set(GOLDEN_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
+    "if(EXISTS \"\${GOLDEN_EXECUTABLE}\")\n"
+    "  if(NOT EXISTS ${tests} OR \"\${GOLDEN_EXECUTABLE}\" IS_NEWER_THAN ${tests}"
+    " OR ${include} IS_NEWER_THAN ${tests})\n"
+    "${settings}"
+    "    set(GOLDEN_TESTS_FILE ${tests})\n"
+    "    include(${script})\n"
+    "  endif()\n"
+    "  include(${tests})\n"
+    "else()\n"
+    "  add_test(${not_built} ${not_built})\n"
+    "endif()\n")
+  set(${out} "${content}" PARENT_SCOPE)
+endfunction()
+
+function(golden_discover_cases)
+  cmake_parse_arguments(PARSE_ARGV 0 arg ""
+    "TARGET;TEST_PREFIX;TIMEOUT;WORKING_DIRECTORY;DISCOVERY_TIMEOUT" "EXTRA_ARGS;LABELS;PROPERTIES")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "golden_discover_cases: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_TARGET)
+    message(FATAL_ERROR "golden_discover_cases: TARGET is required")
+  endif()
+  if(NOT TARGET ${arg_TARGET})
+    message(FATAL_ERROR "golden_discover_cases: ${arg_TARGET} is not a target")
+  endif()
+  if(NOT DEFINED arg_TEST_PREFIX)
+    set(arg_TEST_PREFIX "${arg_TARGET}.")
+  endif()
+  if(NOT arg_LABELS)
+    set(arg_LABELS golden)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  if(NOT arg_DISCOVERY_TIMEOUT)
+    set(arg_DISCOVERY_TIMEOUT 60)
+  endif()
+  list(LENGTH arg_PROPERTIES property_words)
+  math(EXPR odd "${property_words} % 2")
+  if(odd)
+    message(FATAL_ERROR "golden_discover_cases: PROPERTIES takes pairs of a name and a value")
+  endif()
+
+  # One pair of files per call, so that a target may be discovered twice.
+  get_property(calls TARGET ${arg_TARGET} PROPERTY GOLDEN_DISCOVERY_CALLS)
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR next "${calls} + 1")
+  set_property(TARGET ${arg_TARGET} PROPERTY GOLDEN_DISCOVERY_CALLS ${next})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}_golden_cases_${calls}")
+
+  set(settings "")
+  foreach(name IN ITEMS TEST_PREFIX EXTRA_ARGS LABELS TIMEOUT WORKING_DIRECTORY DISCOVERY_TIMEOUT PROPERTIES)
+    _golden_bracket(quoted "${arg_${name}}")
+    string(APPEND settings "    set(GOLDEN_${name} ${quoted})\n")
+  endforeach()
+
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+      _golden_include_content(content "${arg_TARGET}" "${arg_TEST_PREFIX}" "${settings}"
+                              "${base}_include-${config}.cmake" "${base}_tests-${config}.cmake")
+      file(GENERATE OUTPUT "${base}_include-${config}.cmake" CONTENT "${content}" CONDITION $<CONFIG:${config}>)
+    endforeach()
+    set(include_file "${base}_include.cmake")
+    file(WRITE "${include_file}" "include(\"${base}_include-\${CTEST_CONFIGURATION_TYPE}.cmake\")\n")
+  else()
+    set(include_file "${base}_include.cmake")
+    _golden_include_content(content "${arg_TARGET}" "${arg_TEST_PREFIX}" "${settings}"
+                            "${include_file}" "${base}_tests.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

@@ -1,0 +1,17 @@
+// Sharding: one run split over several machines. A shard keeps the cases
+// whose position in the name-sorted selection, modulo the total, equals its
+// index, so every case runs in exactly one shard of a set.
+#pragma once
+
+#include <vector>
+
+#include "runner/base/records.hpp"
+
+namespace golden {
+
+// The cases of `kept` that belong to the shard, in their order. Positions are
+// counted in the list sorted by name (equal names keep their order), so the
+// split does not depend on the order of the table.
+std::vector<CaseDescriptor> shard_cases(const Sharding& sharding, std::vector<CaseDescriptor> kept);
+
+}  // namespace golden

@@ -1,0 +1,171 @@
+// golden_discover_cases in a throw-away CMake project that builds a small
+// fixture suite against the build tree's golden_runner package: what
+// `ctest -N` lists with which properties, and a CTest run where one case fails,
+// one is ignored and one was renamed after the listing; and the nine golden
+// cases in this project's own CTest.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "selftest/external_checks.hpp"
+#include "selftest/suite_test_support.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/sandbox_home.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program's exit code and everything it wrote.
+struct ToolRun {
+    int exit_code = -1;
+    std::string output;  // standard output and standard error
+};
+
+ToolRun run_program(std::string program, std::vector<std::string> args) {
+    auto ran = run_captured(Command{std::move(program), std::move(args), {}});
+    EXPECT_TRUE(ran.ok());
+    if (!ran.ok()) return {};
+    return ToolRun{exit_code_of(ran.value()), std::string(bytes_text(ran.value().stdout_bytes)) +
+                                                  std::string(bytes_text(ran.value().stderr_bytes))};
+}
+
+const char* const kProject = R"(cmake_minimum_required(VERSION 3.25)
+project(discovery_check LANGUAGES CXX)
+find_package(golden_runner CONFIG REQUIRED)
+option(FIXTURE_RENAMED "the renamed case carries its new name" OFF)
+add_executable(fixture fixture.cpp)
+target_link_libraries(fixture PRIVATE golden::runner golden::runner_main)
+if(FIXTURE_RENAMED)
+  target_compile_definitions(fixture PRIVATE FIXTURE_RENAMED)
+endif()
+enable_testing()
+golden_discover_cases(TARGET fixture LABELS discovery fixture TIMEOUT 30)
+)";
+
+const char* const kFixture = R"(// Four cases: one passes, one fails, one is ignored, one gets renamed.
+#include <span>
+#include <vector>
+
+#include "runner/cases/case_markers.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/cases/suite_cases.hpp"
+
+GOLDEN_CASE(passes) {}
+GOLDEN_CASE(fails) { golden::check(false, "this case fails"); }
+GOLDEN_CASE(ignored_case) {}
+#ifdef FIXTURE_RENAMED
+GOLDEN_CASE(renamed_after) {}
+#else
+GOLDEN_CASE(renamed_before) {}
+#endif
+
+std::span<const golden::CaseDescriptor> golden::suite_cases() {
+    static const std::vector<golden::CaseDescriptor> cases = [] {
+        auto table = golden::marked_registry(golden::sites_marked_in_this_file(), "fixture.cpp", golden::CaseKind::Unit);
+        for (golden::CaseDescriptor& desc : table) desc.ignore = desc.name == "ignored_case";
+        return table;
+    }();
+    return cases;
+}
+)";
+
+// Each listed test as "name|labels|timeout|skip expressions|fail expressions".
+const char* const kShowTests = R"(python3 -c 'import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    p = {prop["name"]: prop["value"] for prop in test["properties"]}
+    print("|".join([test["name"], ",".join(p.get("LABELS", [])), str(p.get("TIMEOUT")),
+                    ",".join(p.get("SKIP_REGULAR_EXPRESSION", [])), ",".join(p.get("FAIL_REGULAR_EXPRESSION", []))]))
+')";
+
+class DiscoverCases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(source());
+        std::ofstream(source() / "CMakeLists.txt") << kProject;
+        std::ofstream(source() / "fixture.cpp") << kFixture;
+    }
+
+    fs::path source() const { return scratch_.path() / "project"; }
+    fs::path build() const { return scratch_.path() / "build"; }
+
+    ToolRun configure_and_build(bool renamed) {
+        ToolRun configured =
+            run_program(GOLDEN_CMAKE_COMMAND,
+                        {"-S", source().string(), "-B", build().string(), "-DCMAKE_CXX_COMPILER=" GOLDEN_CXX_COMPILER,
+                         "-Dgolden_runner_DIR=" GOLDEN_BINARY_DIR "/golden_runner_package",
+                         std::string("-DFIXTURE_RENAMED=") + (renamed ? "ON" : "OFF")});
+        if (configured.exit_code != 0) return configured;
+        return run_program(GOLDEN_CMAKE_COMMAND, {"--build", build().string()});
+    }
+
+    ToolRun ctest(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--test-dir", build().string()});
+        return run_program(GOLDEN_CTEST_COMMAND, std::move(args));
+    }
+
+    std::string listed_tests() {
+        ToolRun shown = ctest({"--show-only=json-v1"});
+        EXPECT_EQ(shown.exit_code, 0) << shown.output;
+        return fixture::run_tool(kShowTests, shown.output).output;
+    }
+
+    SandboxHome scratch_ = check_ok(create_temporary_directory());
+};
+
+TEST_F(DiscoverCases, ListsEachCaseWithItsPropertiesAndARenamedCaseNeverStaysGreen) {
+    ToolRun built = configure_and_build(false);
+    ASSERT_EQ(built.exit_code, 0) << built.output;
+
+    const std::string skip = "0 passed. 0 failed. 1 ignored.,\"passed\": 0, \"failed\": 0, \"ignored\": 1,";
+    const std::string fail = "running 0 tests,\"event\": \"started\", \"test_count\": 0 }";
+    const std::string properties = "|discovery,fixture|30.0|" + skip + "|" + fail + "\n";
+    EXPECT_EQ(listed_tests(), "fixture.fails" + properties + "fixture.ignored_case" + properties + "fixture.passes" +
+                                  properties + "fixture.renamed_before" + properties);
+
+    // The case is renamed and rebuilt, but the executable looks older than the
+    // listing CTest holds, as when a listing outlives the build it came from.
+    built = configure_and_build(true);
+    ASSERT_EQ(built.exit_code, 0) << built.output;
+    const fs::path executable = build() / "fixture";
+    const auto old_time = fs::last_write_time(executable) - std::chrono::hours(24 * 365);
+    fs::last_write_time(executable, old_time);
+
+    ToolRun run = ctest({});
+    EXPECT_NE(run.exit_code, 0) << run.output;
+    auto line_of = [&](const std::string& name) {
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" " + name + " ") != std::string::npos) return line;
+        }
+        return std::string("no line for " + name);
+    };
+    EXPECT_NE(line_of("fixture.passes").find("Passed"), std::string::npos) << run.output;
+    EXPECT_NE(line_of("fixture.fails").find("***Failed"), std::string::npos) << run.output;
+    EXPECT_NE(line_of("fixture.ignored_case").find("Skipped"), std::string::npos) << run.output;
+    EXPECT_NE(line_of("fixture.renamed_before").find("***Failed  Error regular expression found in output"),
+              std::string::npos)
+        << run.output;
+
+    // Once the executable is newer than the listing, CTest lists it again.
+    fs::last_write_time(executable, fs::file_time_type::clock::now());
+    ToolRun listed = ctest({"-N"});
+    EXPECT_NE(listed.output.find(": fixture.renamed_after\n"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("renamed_before"), std::string::npos) << listed.output;
+}
+
+TEST(ProjectCTest, ListsTheNineGoldenCasesByNameBesideTheWholeSuite) {
+    ToolRun listed = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", GOLDEN_BINARY_DIR, "-N", "-L", "golden"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.output;
+    for (const char* name : {"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                             "golden_list_empty", "golden_session_resume_empty", "golden_setup", "golden_stop_all",
+                             "golden_stop_nonexistent", "golden_unknown_cmd"}) {
+        EXPECT_NE(listed.output.find(": golden_vesk." + std::string(name) + "\n"), std::string::npos) << name;
+    }
+    EXPECT_NE(listed.output.find("Total Tests: 9\n"), std::string::npos) << listed.output;
+}
+
+}  // namespace
+}  // namespace golden::suite

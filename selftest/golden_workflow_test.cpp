@@ -1,0 +1,266 @@
+// The golden workflow of a developer through the real cases against small
+// fake tools: GOLDEN_EXPLAIN shows the run and the difference before the
+// failure report, GOLDEN_APPROVE re-records the golden files (creating missing
+// ones) while other checks still fail, and a missing golden file says how to
+// create it. The golden files live in a scratch copy of the golden directory,
+// never in the project's own.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "selftest/suite_test_support.hpp"
+#include "tests/support/golden_files.hpp"
+#include "tests/support/sandbox_home.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CaseRun;
+using testing::read_text;
+using testing::ScopedEnvironmentVariable;
+
+const std::string kMissing = "<missing>";
+const std::string kListHint = "No online listeners. Pass --all to include offline.";
+
+std::string bytes_of(std::string_view text) { return render_value(Bytes(text.begin(), text.end())); }
+
+struct WorkflowCase {
+    const char* title;
+    const char* case_name;
+    std::string fake_body;  // the bash script that stands in for the tool
+    bool explain = false;
+    bool approve = false;
+    std::map<std::string, std::string> golden_before;  // file name -> content; the rest are missing
+    bool passes = false;
+    std::string message;                 // of the failed check; "{dir}" stands for the scratch golden directory
+    std::vector<std::string> shown;      // in the case's output, in this order
+    std::vector<std::string> not_shown;  // nowhere in the case's output
+    std::map<std::string, std::string> golden_after;  // files that must then hold this (or be kMissing)
+};
+
+const std::string kStopAllMissing =
+    "Failed to read {dir}/stop_all.exitcode: No such file or directory (os error 2)\n"
+    "the golden file tests/golden/vesk/stop_all.exitcode does not exist; to create it from what the tool does, run "
+    "the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_stop_all";
+
+const WorkflowCase workflow_cases[] = {
+    {"explain: standard output differs by one word",
+     "golden_list_empty",
+     "printf 'alpha\\nbeta GAMMA\\ndelta\\n'; echo '" + kListHint + "' >&2",
+     true,
+     false,
+     {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "alpha\nbeta gamma\ndelta\n"}},
+     false,
+     "assertion `left == right` failed\n  left: " + bytes_of("alpha\nbeta GAMMA\ndelta\n") +
+         "\n right: " + bytes_of("alpha\nbeta gamma\ndelta\n"),
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  command: HOME=", "fake-vesk list\n",
+      "  ended with: exit code 0\n", "  standard output, 23 bytes:\n    alpha\n    beta GAMMA\n    delta\n",
+      "  standard error, 52 bytes:\n    " + kListHint + "\n",
+      "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
+      "--- tests/golden/vesk/list_empty.stdout\n+++ standard output of the tool\n"
+      "@@ -1,3 +1,3 @@\n alpha\n-beta gamma\n+beta GAMMA\n delta\n",
+      "panicked at tests/golden_vesk.cpp:"},
+     {},
+     {}},
+    {"explain: the exit code differs",
+     "golden_stop_all",
+     "echo out; echo err >&2; exit 3",
+     true,
+     false,
+     {{"stop_all.exitcode", "0\n"}},
+     false,
+     "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 3\n right: 0",
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 3\n",
+      "  standard output, 4 bytes:\n    out\n", "  standard error, 4 bytes:\n    err\n",
+      "GOLDEN_EXPLAIN: the exit code differs from tests/golden/vesk/stop_all.exitcode, which holds 0\n",
+      "panicked at tests/golden_vesk.cpp:"},
+     {},
+     {}},
+    {"explain: the tool is killed by a signal",
+     "golden_stop_all",
+     "printf partial; kill -KILL $$",
+     true,
+     false,
+     {{"stop_all.exitcode", "0\n"}},
+     false,
+     "assertion `left == right` failed: exit code mismatch for stop_all\n  left: -1\n right: 0",
+     {"  ended with: no exit code, ended by signal 9 (SIGKILL)\n",
+      "  standard output, 7 bytes:\n    partial\n    [no line feed at the end]\n", "  standard error, 0 bytes: empty\n",
+      "panicked at tests/golden_vesk.cpp:"},
+     {},
+     {}},
+    {"explain: the golden file is missing",
+     "golden_stop_all",
+     "exit 0",
+     true,
+     false,
+     {},
+     false,
+     kStopAllMissing,
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 0\n",
+      "panicked at tests/golden_vesk.cpp:"},
+     {},
+     {{"stop_all.exitcode", kMissing}}},
+    {"no mode: a missing golden file names it and says how to create it, and nothing else is added",
+     "golden_stop_all",
+     "exit 0",
+     false,
+     false,
+     {},
+     false,
+     kStopAllMissing,
+     {"panicked at tests/golden_vesk.cpp:"},
+     {"GOLDEN_EXPLAIN:", "GOLDEN_APPROVE:"},
+     {{"stop_all.exitcode", kMissing}}},
+    {"no mode: a standard-output mismatch shows the report alone",
+     "golden_list_empty",
+     "printf 'alpha\\n'; echo '" + kListHint + "' >&2",
+     false,
+     false,
+     {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "beta\n"}},
+     false,
+     "assertion `left == right` failed\n  left: " + bytes_of("alpha\n") + "\n right: " + bytes_of("beta\n"),
+     {},
+     {"GOLDEN_EXPLAIN:", "GOLDEN_APPROVE:"},
+     {}},
+    {"approve: missing golden files are created",
+     "golden_list_empty",
+     "printf 'fresh\\n'; echo '" + kListHint + "' >&2",
+     false,
+     true,
+     {},
+     true,
+     "",
+     {"GOLDEN_APPROVE: created tests/golden/vesk/list_empty.exitcode\n"
+      "--- /dev/null\n+++ tests/golden/vesk/list_empty.exitcode\n@@ -0,0 +1 @@\n+0\n",
+      "GOLDEN_APPROVE: created tests/golden/vesk/list_empty.stdout\n"
+      "--- /dev/null\n+++ tests/golden/vesk/list_empty.stdout\n@@ -0,0 +1 @@\n+fresh\n"},
+     {},
+     {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "fresh\n"}}},
+    {"approve: golden files that differ are rewritten",
+     "golden_list_empty",
+     "printf 'alpha\\nbeta GAMMA\\n'; echo '" + kListHint + "' >&2; exit 4",
+     false,
+     true,
+     {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "alpha\nbeta gamma\n"}},
+     true,
+     "",
+     {"GOLDEN_APPROVE: rewrote tests/golden/vesk/list_empty.exitcode\n"
+      "--- tests/golden/vesk/list_empty.exitcode\n+++ tests/golden/vesk/list_empty.exitcode\n"
+      "@@ -1 +1 @@\n-0\n+4\n",
+      "GOLDEN_APPROVE: rewrote tests/golden/vesk/list_empty.stdout\n"
+      "--- tests/golden/vesk/list_empty.stdout\n+++ tests/golden/vesk/list_empty.stdout\n"
+      "@@ -1,2 +1,2 @@\n alpha\n-beta gamma\n+beta GAMMA\n"},
+     {},
+     {{"list_empty.exitcode", "4\n"}, {"list_empty.stdout", "alpha\nbeta GAMMA\n"}}},
+    {"approve: an empty standard output is recorded as an empty file",
+     "golden_list_empty",
+     "echo '" + kListHint + "' >&2",
+     false,
+     true,
+     {{"list_empty.exitcode", "0\n"}},
+     true,
+     "",
+     {"GOLDEN_APPROVE: created tests/golden/vesk/list_empty.stdout (empty)\n"},
+     {"list_empty.exitcode"},
+     {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", ""}}},
+    {"approve: a file that already agrees is left alone, however it writes the number",
+     "golden_stop_all",
+     "exit 0",
+     false,
+     true,
+     {{"stop_all.exitcode", " +0 "}},
+     true,
+     "",
+     {},
+     {"GOLDEN_APPROVE:"},
+     {{"stop_all.exitcode", " +0 "}}},
+    {"approve with explain: a stderr-marker failure still fails and is explained",
+     "golden_setup",
+     "echo READY:testid",
+     true,
+     true,
+     {{"setup.exitcode", "0\n"}},
+     false,
+     "setup stderr should contain 'READY:testid', got: ",
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  standard output, 13 bytes:\n    READY:testid\n",
+      "panicked at tests/golden_vesk.cpp:"},
+     {"GOLDEN_APPROVE:"},
+     {{"setup.exitcode", "0\n"}}},
+    {"approve: the exit code is re-recorded and a later marker check still fails",
+     "golden_unknown_cmd",
+     "exit 2",
+     false,
+     true,
+     {{"unknown_cmd.exitcode", "1\n"}},
+     false,
+     "unknown_cmd stderr should mention 'foobar', got: ",
+     {"GOLDEN_APPROVE: rewrote tests/golden/vesk/unknown_cmd.exitcode\n", "panicked at tests/golden_vesk.cpp:"},
+     {},
+     {{"unknown_cmd.exitcode", "2\n"}}},
+};
+
+std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+std::string file_state(const fs::path& file) { return fs::exists(file) ? read_text(file) : kMissing; }
+
+TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
+    for (const WorkflowCase& c : workflow_cases) {
+        SCOPED_TRACE(c.title);
+        SandboxHome scratch = check_ok(create_temporary_directory());
+        const fs::path golden = scratch.path() / "tests/golden/vesk";
+        fs::create_directories(golden);
+        for (const auto& [name, content] : c.golden_before) std::ofstream(golden / name, std::ios::binary) << content;
+        const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", c.fake_body);
+
+        ScopedGoldenRoot root(scratch.path());
+        ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+        ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", c.explain ? std::optional<std::string>("1") : std::nullopt);
+        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", c.approve ? std::optional<std::string>("1") : std::nullopt);
+        CaseRun run = testing::run_registered_case(c.case_name);
+
+        EXPECT_EQ(run.passed, c.passes) << run.captured;
+        if (!c.passes) {
+            // Messages that end in "got: " are followed by the tool's standard error.
+            const std::string message = replaced(c.message, "{dir}", golden.string());
+            EXPECT_EQ(run.message.substr(0, message.size()), message);
+        }
+        std::size_t from = 0;
+        for (const std::string& text : c.shown) {
+            std::size_t at = run.captured.find(text, from);
+            EXPECT_NE(at, std::string::npos) << "not shown (in this order): " << text << "\nin:\n" << run.captured;
+            if (at != std::string::npos) from = at + text.size();
+        }
+        for (const std::string& text : c.not_shown) {
+            EXPECT_EQ(run.captured.find(text), std::string::npos) << text << "\nin:\n" << run.captured;
+        }
+        for (const auto& [name, content] : c.golden_after) EXPECT_EQ(file_state(golden / name), content) << name;
+        // Atomic writes leave no temporary files behind.
+        for (const auto& entry : fs::directory_iterator(golden)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+        }
+    }
+}
+
+TEST(GoldenWorkflow, TheZeroValueTurnsAModeOff) {
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    fs::create_directories(scratch.path() / "tests/golden/vesk");
+    const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", "exit 0");
+    ScopedGoldenRoot root(scratch.path());
+    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "0");
+    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "0");
+    CaseRun run = testing::run_registered_case("golden_stop_all");
+    EXPECT_FALSE(run.passed);
+    EXPECT_EQ(run.captured.find("GOLDEN_EXPLAIN:"), std::string::npos) << run.captured;
+    EXPECT_FALSE(fs::exists(scratch.path() / "tests/golden/vesk/stop_all.exitcode"));
+}
+
+}  // namespace
+}  // namespace golden::suite

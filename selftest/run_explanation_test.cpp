@@ -1,0 +1,59 @@
+// The pieces of an explanation: the command as a shell line, the ending of
+// the tool, and excerpts of its streams, cut at a character boundary.
+#include "tests/support/run_explanation.hpp"
+
+#include <gtest/gtest.h>
+
+namespace golden::suite {
+namespace {
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+TEST(RunExplanation, TheCommandIsOneShellLineWithItsEnvironment) {
+    Command command{"/p/target/debug/vesk",
+                    {"stop", "--all", "it's here", ""},
+                    {{"HOME", "/tmp/.tmpAbc"}, {"LIVE", "/p/target/debug/vesk live"}}};
+    EXPECT_EQ(shell_command_text(command),
+              "HOME=/tmp/.tmpAbc LIVE='/p/target/debug/vesk live' /p/target/debug/vesk stop --all 'it'\\''s here' ''");
+    EXPECT_EQ(shell_command_text(Command{"bash", {"-c", "echo 'hi' | /p/vesk deliver a b"}, {}}),
+              "bash -c 'echo '\\''hi'\\'' | /p/vesk deliver a b'");
+}
+
+TEST(RunExplanation, StreamExcerpts) {
+    struct Row {
+        const char* title;
+        std::string bytes;
+        std::size_t limit;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"lines are indented", "one\ntwo\n", 100, "    one\n    two\n"},
+        {"a last line without a line feed is marked", "one\ntwo", 100,
+         "    one\n    two\n    [no line feed at the end]\n"},
+        {"an empty stream", "", 100, "    empty\n"},
+        {"long output is cut with a count of what was left out", "abcdefghij\n", 4,
+         "    abcd\n    [... 7 more bytes not shown]\n"},
+        {"the cut never splits a character", "a\xC3\xA9\xC3\xA9", 4,
+         "    a\xC3\xA9\n    [... 2 more bytes not shown]\n"},
+        {"one byte left out", "abcde", 4, "    abcd\n    [... 1 more byte not shown]\n"},
+        {"ill-formed bytes become replacement characters", "a\xFF\n", 100, "    a\xEF\xBF\xBD\n"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(stream_excerpt(bytes_of(row.bytes), row.limit), row.expected) << row.title;
+}
+
+TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
+    Command command{"/p/vesk", {"list"}, {}};
+    CommandOutput output;
+    output.status = 2 << 8;  // exited with code 2
+    output.stdout_bytes = bytes_of("x\n");
+    EXPECT_EQ(explain_tool_run(command, output),
+              "GOLDEN_EXPLAIN: the tool run of this case\n"
+              "  command: /p/vesk list\n"
+              "  ended with: exit code 2\n"
+              "  standard output, 2 bytes:\n"
+              "    x\n"
+              "  standard error, 0 bytes: empty\n");
+}
+
+}  // namespace
+}  // namespace golden::suite

@@ -1,0 +1,14 @@
+// How a tool run ended, in words for a person reading an explanation.
+#pragma once
+
+#include <string>
+
+#include "tests/support/child_process.hpp"
+
+namespace golden::suite {
+
+// "exit code 3"; for a child that a signal ended, "no exit code, ended by
+// signal 9 (SIGKILL)".
+std::string ending_text(const CommandOutput& output);
+
+}  // namespace golden::suite

@@ -1,0 +1,91 @@
+// The golden comparisons with their explain and approve modes.
+#include "tests/support/golden_compare.hpp"
+
+#include <filesystem>
+#include <iostream>
+
+#include "runner/base/environment.hpp"
+#include "runner/cases/check.hpp"
+#include "runner/cases/output_colours.hpp"
+#include "runner/platform/files.hpp"
+#include "tests/support/golden_files.hpp"
+#include "tests/support/replace_file.hpp"
+#include "tests/support/run_explanation.hpp"
+#include "tests/support/unified_diff.hpp"
+
+namespace golden::suite {
+
+namespace {
+
+std::string_view text_of(const Bytes& bytes) { return bytes_text(bytes); }
+
+// The diff colours of the report the case's output appears in.
+DiffColours diff_colours() {
+    OutputColours colours = output_colours();
+    return DiffColours{colours.red, colours.green, colours.cyan, colours.reset};
+}
+
+}  // namespace
+
+bool golden_mode_on(const char* variable) {
+    std::optional<std::string> value = read_environment_variable(variable);
+    return value && *value != "0";
+}
+
+GoldenRun::GoldenRun(std::string_view base, const Command& command, const CommandOutput& output)
+    : base_(base), command_(command), output_(output), approving_(golden_mode_on("GOLDEN_APPROVE")) {
+    if (golden_mode_on("GOLDEN_EXPLAIN")) explain_note_.emplace([this] { return explanation(); });
+}
+
+void GoldenRun::check_exit_code(SourcePosition where) {
+    const std::int32_t actual = exit_code_of(output_);
+    if (approving_) {
+        approve(".exitcode", std::to_string(actual) + "\n", where);
+        return;
+    }
+    const std::int32_t golden = golden_exit_code(base_, where);
+    if (actual != golden) {
+        mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(golden_file(base_, ".exitcode")) +
+                    ", which holds " + std::to_string(golden) + "\n";
+    }
+    check_eq(actual, golden, "exit code mismatch for " + base_, where);
+}
+
+void GoldenRun::check_stdout(SourcePosition where) {
+    if (approving_) {
+        approve(".stdout", text_of(output_.stdout_bytes), where);
+        return;
+    }
+    const Bytes golden = golden_stdout(base_, where);
+    if (output_.stdout_bytes != golden) {
+        const std::string path = repository_path(golden_file(base_, ".stdout"));
+        mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
+                    unified_diff(text_of(golden), text_of(output_.stdout_bytes), path, "standard output of the tool",
+                                 diff_colours());
+    }
+    check_eq(output_.stdout_bytes, golden, where);
+}
+
+std::string GoldenRun::explanation() const { return explain_tool_run(command_, output_) + mismatch_; }
+
+void GoldenRun::approve(std::string_view extension, std::string_view actual, SourcePosition where) const {
+    const std::filesystem::path file = golden_file(base_, extension);
+    auto current = platform::read_whole_file(file);
+    if (current && current.value() == actual) return;
+    // An exit code written another way ("0" without a line feed, " +0 ") stays.
+    if (current && extension == ".exitcode") {
+        auto golden = parse_exit_code(current.value());
+        if (golden && std::to_string(golden.value()) + "\n" == actual) return;
+    }
+    if (IoStatus written = replace_file(file, actual); written.failed()) {
+        fail("GOLDEN_APPROVE could not write " + file.string() + ": " + message_text(written.error()), where);
+    }
+    const std::string path = repository_path(file);
+    const bool created = !current && current.error().kind == IoErrorKind::NotFound;
+    const std::string diff = unified_diff(current ? std::string_view(current.value()) : std::string_view(), actual,
+                                          created ? "/dev/null" : path, path, diff_colours());
+    std::cout << "GOLDEN_APPROVE: " << (created ? "created " : "rewrote ") << path
+              << (diff.empty() ? " (empty)\n" : "\n" + diff) << std::flush;
+}
+
+}  // namespace golden::suite

@@ -1,0 +1,60 @@
+// GoldenRun: the golden-file comparisons of one tool run, and what the two
+// developer modes add to them.
+//
+//   GOLDEN_EXPLAIN=1  a failing check of the case is preceded, in the case's
+//                     output, by the command, how the tool ended and what it
+//                     printed, and for a standard-output mismatch a unified
+//                     diff from the golden file to what the tool printed.
+//   GOLDEN_APPROVE=1  a golden file that differs from what the tool did, or
+//                     is missing, is rewritten with it (atomically) instead of
+//                     failing the case; the case's output names each rewritten
+//                     file with its diff. Other checks still fail as usual.
+//
+// Each variable counts when it is set to anything but "0"; both are read when
+// the GoldenRun is made. Without them a GoldenRun checks exactly what
+// check_eq against golden_exit_code and golden_stdout would.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runner/base/source_position.hpp"
+#include "runner/cases/failure_note.hpp"
+#include "tests/support/child_process.hpp"
+
+namespace golden::suite {
+
+class GoldenRun {
+public:
+    // `base` is the case's golden base name. `command` and `output` are the
+    // run the comparisons look at; both must outlive the GoldenRun.
+    GoldenRun(std::string_view base, const Command& command, const CommandOutput& output);
+    GoldenRun(const GoldenRun&) = delete;
+    GoldenRun& operator=(const GoldenRun&) = delete;
+
+    // The tool's exit code against <base>.exitcode: "exit code mismatch for
+    // <base>", actual on the left.
+    void check_exit_code(SourcePosition where = SourcePosition::current());
+
+    // The tool's standard output against <base>.stdout, byte for byte.
+    void check_stdout(SourcePosition where = SourcePosition::current());
+
+private:
+    std::string explanation() const;
+    // Rewrites `file` with `actual` when its bytes differ or it is missing.
+    void approve(std::string_view extension, std::string_view actual, SourcePosition where) const;
+
+    std::string base_;
+    const Command& command_;
+    const CommandOutput& output_;
+    bool approving_ = false;
+    // Set just before a golden comparison fails, for the explanation.
+    std::string mismatch_;
+    std::optional<FailureNote> explain_note_;
+};
+
+// Whether the developer mode named by `variable` is on: set, and not "0".
+bool golden_mode_on(const char* variable);
+
+}  // namespace golden::suite
