@@ -9,7 +9,6 @@ packages=(
   make
   ninja-build       # the build from a path holding "#" (scripts/check-quoted-path-build.sh)
   libgtest-dev      # the project's own tests
-  libbenchmark-dev  # the runner overhead benchmark
   libncurses-dev    # terminfo through libtinfo, for coloured reports
   ncurses-bin       # tic: tests compile small terminal descriptions
   libxml2-utils     # xmllint: tests check every JUnit document is well-formed XML

@@ -106,7 +106,9 @@ RunResult drive(ReportFormatter& formatter, const RunScript& script) {
     for (const auto& completed : script.results) {
         EXPECT_TRUE(formatter.report_case_start(completed.desc).ok());
         EXPECT_TRUE(formatter.report_case_result(completed).ok());
-        record_result(run.summary, completed);
+        // Passed cases are always listed; each formatter's show_output
+        // setting decides whether they are shown.
+        record_result(run.summary, CompletedCase(completed), true);
     }
     run.summary.exec_time = milliseconds(1070);
     auto end = formatter.report_run_end(run.summary);

@@ -29,6 +29,13 @@ TEST(LossyText, ReplacesEachMaximalInvalidSubsequenceOnce) {
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"\xF0\x9F\x98", fffd},
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        // ASCII is skipped a word at a time: ill-formed bytes on either side
+        // of a word boundary, and at the very end, are still found.
+        {"1234567\xFF" "abcdefgh", "1234567" + fffd + "abcdefgh"},
+        {"12345678\xFF", "12345678" + fffd},
+        {"abcdefghijklmnop\xE2\x82\xAC" "qrstuvwxy", "abcdefghijklmnop\xE2\x82\xAC" "qrstuvwxy"},
+        {"abcdefghijklmnop\xE2\x82", "abcdefghijklmnop" + fffd},
+        {"\xFF" "abcdefghijklmnop\xFE", fffd + "abcdefghijklmnop" + fffd},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lossy_text(c.input), c.expected) << "input bytes of length " << c.input.size();

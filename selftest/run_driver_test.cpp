@@ -392,13 +392,38 @@ TEST(RecordResult, FailedWithMessageAppendsTheNoteToTheCapturedOutput) {
     CompletedCase failed{0, {make_case("f", passes), PaddingMark::None}, Outcome::failed_with("why"), {}, "out\n"};
     CompletedCase bench{1, {make_case("b", passes), PaddingMark::PadRight},
                         Outcome::measured(BenchSummary{10, 1, 5, 3, 0}), {}, ""};
-    record_result(summary, failed);
-    record_result(summary, bench);
+    record_result(summary, std::move(failed), false);
+    record_result(summary, std::move(bench), false);
     ASSERT_EQ(summary.failures.size(), 1u);
     EXPECT_EQ(summary.failures[0].output, "out\nnote: why");
     ASSERT_EQ(summary.metrics.size(), 1u);
     EXPECT_EQ(summary.metrics[0].spread, 4.0);
     EXPECT_TRUE(counts_add_up(summary));
+}
+
+TEST(RecordResult, PassedCasesAreListedOnlyWhenTheirOutputIsShown) {
+    for (bool list_successes : {false, true}) {
+        RunSummary summary;
+        summary.total = 3;
+        record_result(summary, CompletedCase{0, {make_case("p", passes), PaddingMark::None}, Outcome::ok(), {}, "said\n"},
+                      list_successes);
+        record_result(summary, CompletedCase{1, {make_case("f", passes), PaddingMark::None}, Outcome::failed(), {}, "bad\n"},
+                      list_successes);
+        record_result(summary, CompletedCase{2, {make_case("i", passes), PaddingMark::None}, Outcome::ignored(), {}, ""},
+                      list_successes);
+        EXPECT_EQ(summary.passed, 1u);
+        EXPECT_TRUE(counts_add_up(summary));
+        ASSERT_EQ(summary.failures.size(), 1u);
+        EXPECT_EQ(summary.failures[0].output, "bad\n");
+        EXPECT_EQ(summary.ignores.size(), 1u);
+        if (list_successes) {
+            ASSERT_EQ(summary.successes.size(), 1u);
+            EXPECT_EQ(summary.successes[0].desc.name(), "p");
+            EXPECT_EQ(summary.successes[0].output, "said\n");
+        } else {
+            EXPECT_TRUE(summary.successes.empty());
+        }
+    }
 }
 
 TEST(NameWidth, LastEntryOfTheGreatestPaddedLength) {

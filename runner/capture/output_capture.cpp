@@ -60,6 +60,11 @@ std::string CaptureBuffer::contents() const {
     return bytes_;
 }
 
+std::string CaptureBuffer::take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(bytes_, std::string());
+}
+
 bool CaptureBuffer::write_to_console_stdout() const noexcept {
     if (!mutex_.try_lock()) return false;
     (void)platform::write_fully(platform::standard_output(), bytes_);

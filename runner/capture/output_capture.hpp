@@ -21,6 +21,9 @@ class CaptureBuffer {
 public:
     void append(std::string_view bytes);
     std::string contents() const;
+    // Moves the bytes out, leaving the buffer empty: the completed case takes
+    // them over without a copy.
+    std::string take();
 
     // For a thread that is about to die by a signal: writes the bytes to
     // standard output without allocating, unless another writer holds the

@@ -44,6 +44,13 @@ inline std::string render_value(const char* text) { return render_value(std::str
 
 // Passes when `condition` holds; otherwise the message is `message` alone.
 void check(bool condition, std::string_view message, SourcePosition where = SourcePosition::current());
+// The same for a message built just for this check (such as "..., got: " and
+// a tool's whole output), which becomes the failure's message without a copy.
+template <class Message>
+    requires std::same_as<Message, std::string>
+void check(bool condition, Message&& message, SourcePosition where = SourcePosition::current()) {
+    if (!condition) fail(std::move(message), where);
+}
 
 // Passes when `condition` holds; otherwise "assertion failed: " + the
 // condition's text. GOLDEN_CHECK(expr) passes the text as written.
@@ -52,7 +59,7 @@ void check_condition(bool condition, std::string_view condition_text,
 #define GOLDEN_CHECK(condition) ::golden::check_condition((condition), #condition)
 
 namespace detail {
-[[noreturn]] void fail_eq(std::string_view message, const std::string& left, const std::string& right,
+[[noreturn]] void fail_eq(std::string_view message, std::string_view left, std::string_view right,
                           SourcePosition where);
 }
 

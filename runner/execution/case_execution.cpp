@@ -39,7 +39,8 @@ public:
         if (buffer_ && !stopped_) set_thread_route(previous_);
         stopped_ = true;
     }
-    std::string contents() const { return buffer_ ? buffer_->contents() : std::string(); }
+    // The captured bytes, moved out of the buffer; call once, after stop().
+    std::string take_contents() { return buffer_ ? buffer_->take() : std::string(); }
 
 private:
     CaptureRoute buffer_;
@@ -59,8 +60,10 @@ CaseEnding call_case_function(const CaseFunction& function, Bencher& bencher) {
         // A returned failure text is shown where a failure report would be.
         print_stderr("Error: " + *failure + "\n");
         return CaseEnding::failure_text(std::move(*failure));
-    } catch (const CheckFailure& failure) {
-        return CaseEnding::failure_text(failure.message);  // its report is already written
+    } catch (CheckFailure& failure) {
+        // Its report is already written. The message may hold a tool's whole
+        // output, so it is moved, not copied.
+        return CaseEnding::failure_text(std::move(failure.message));
     } catch (const std::exception& error) {
         std::string message = "uncaught exception of type " + current_exception_type_name() + ": " + error.what();
         write_failure_report(message, SourcePosition::current());
@@ -83,7 +86,7 @@ CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSetti
 
     const CaseDescriptor& desc = selected.desc.descriptor;
     Outcome outcome = apply_time_limit(classify_ending(desc, ending), desc, settings.time_limits, exec_time);
-    return CompletedCase{selected.id, selected.desc, std::move(outcome), exec_time, capture.contents()};
+    return CompletedCase{selected.id, selected.desc, std::move(outcome), exec_time, capture.take_contents()};
 }
 
 CompletedCase run_benchmark(const SelectedCase& selected, bool capture_output) {
@@ -94,7 +97,7 @@ CompletedCase run_benchmark(const SelectedCase& selected, bool capture_output) {
     Outcome outcome = ending.way == CaseEnding::Way::Success
                           ? Outcome::measured(bencher.summary().value_or(BenchSummary{}))
                           : Outcome::failed();
-    return CompletedCase{selected.id, selected.desc, std::move(outcome), std::nullopt, capture.contents()};
+    return CompletedCase{selected.id, selected.desc, std::move(outcome), std::nullopt, capture.take_contents()};
 }
 
 CompletedCase ignored_result(const SelectedCase& selected) {

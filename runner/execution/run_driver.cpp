@@ -55,7 +55,9 @@ public:
             return Err{RunError(error.error())};
         if (seed.value()) shuffle_cases(*seed.value(), admission.cases);
 
-        auto scheduled = settings_.concurrency <= 1 ? run_serially(admission.cases) : run_in_parallel(admission.cases);
+        // Case threads share the selected cases instead of each copying its own.
+        cases_ = std::make_shared<const std::vector<SelectedCase>>(std::move(admission.cases));
+        auto scheduled = settings_.concurrency <= 1 ? run_serially() : run_in_parallel();
         if (!scheduled.ok()) return Err{std::move(scheduled.error())};
         // Interrupted: the run ends without its summary; the caller ends the
         // process once the cases have wound down.
@@ -82,8 +84,8 @@ public:
     bool has_running_cases() const { return !threads_.empty(); }
 
 private:
-    IoStatus emit(const RunEvent& event) {
-        return std::visit([&](const auto& e) { return handle(e); }, event);
+    IoStatus emit(RunEvent event) {
+        return std::visit([&](auto& e) { return handle(e); }, event);
     }
 
     IoStatus handle(const event::FilteredOut& e) {
@@ -94,20 +96,23 @@ private:
         summary_.total = e.count;
         return formatter_.report_run_start(e.count, e.shuffle_seed);
     }
+    // Ordinary cases announce their starts and time-outs to the formatter
+    // directly, so that no event copies their descriptors.
     IoStatus handle(const event::CaseStart& e) { return formatter_.report_case_start(e.desc); }
     IoStatus handle(const event::CaseTimeout& e) { return formatter_.report_case_timeout(e.desc); }
-    IoStatus handle(const event::CaseResult& e) {
+    IoStatus handle(event::CaseResult& e) {
         if (log_) {
             if (auto error = log_(e.completed); error.failed()) return error;
         }
         if (auto error = formatter_.report_case_result(e.completed); error.failed()) return error;
-        record_result(summary_, e.completed);
+        record_result(summary_, std::move(e.completed), options_.show_output);
         return {};
     }
 
     // Starts one ordinary case: ignored at once, on a new thread, or on this
     // thread when the system has no thread to spare right now.
-    std::optional<RunError> start_case(const SelectedCase& selected) {
+    std::optional<RunError> start_case(std::size_t index) {
+        const SelectedCase& selected = (*cases_)[index];
         if (!options_.run_tests || selected.desc.descriptor.ignore) {
             queue_->send(ignored_result(selected));
             return std::nullopt;
@@ -115,74 +120,88 @@ private:
         CaseRunSettings run_settings{!options_.no_capture, options_.time_limits};
         // Nothing escapes run_ordinary_case: it catches every failure of the
         // case. (An exception escaping a thread would end the process through
-        // std::terminate, which the fatal-failure hook reports.)
-        auto body = [queue = queue_, selected, run_settings] {
+        // std::terminate, which the fatal-failure hook reports.) Handing in
+        // the result is the thread's last act, so once the result is in,
+        // nothing can change the case's outcome.
+        auto body = [queue = queue_, cases = cases_, index, run_settings](bool fresh_thread) {
+            const SelectedCase& selected = (*cases)[index];
             set_current_thread_name(selected.desc.name());
-            platform::install_alternate_signal_stack();
+            if (fresh_thread) platform::install_alternate_signal_stack_on_fresh_thread();
+            else platform::install_alternate_signal_stack();
             queue->send(run_ordinary_case(selected, run_settings));
         };
-        auto thread = CaseThread::start(body);
+        auto thread = CaseThread::start([body] { body(true); });
         if (thread.ok()) {
             threads_.emplace(selected.id, std::move(thread.value()));
             return std::nullopt;
         }
         if (thread.error().kind == IoErrorKind::WouldBlock) {
-            body();
+            body(false);
             clear_current_thread_name();
             return std::nullopt;
         }
         return RunError(RunnerFailure("failed to spawn thread to run test: " + message_text(thread.error())));
     }
 
-    // Waits until the case's thread has ended.
-    CompletedCase finish_case(CompletedCase completed) {
-        auto thread = threads_.find(completed.id);
-        if (thread != threads_.end()) {
-            thread->second.join();
-            threads_.erase(thread);
-        }
-        return completed;
-    }
-
-    // Reports a finished case; answers whether --fail-fast stops the run.
-    Result<bool, RunError> report_result(CompletedCase completed) {
+    // Reports a finished case, then waits until its thread has ended;
+    // answers whether --fail-fast stops the run. The thread handed in its
+    // result as its last act, so by the time the report is written it has
+    // usually ended, and the join costs the main thread no second wake-up.
+    Result<bool, RunError> finish_case(CompletedCase completed) {
+        std::size_t id = completed.id;
         bool stop = options_.fail_fast && stops_fail_fast(completed.outcome);
-        if (auto error = emit(event::CaseResult{std::move(completed)}); error.failed())
-            return Err{RunError(error.error())};
+        auto reported = emit(event::CaseResult{std::move(completed)});
+        join_case_thread(id);
+        if (reported.failed()) return Err{RunError(reported.error())};
         if (stop) stopped_early_ = true;
         return stop;
     }
 
-    Result<bool, RunError> run_serially(const std::vector<SelectedCase>& cases) {
-        for (const SelectedCase& selected : cases) {
-            if (auto error = emit(event::CaseStart{selected.desc}); error.failed()) return Err{RunError(error.error())};
-            if (auto failure = start_case(selected)) return Err{std::move(*failure)};
+    // Waits until the case's thread has ended, when it ran on one.
+    void join_case_thread(std::size_t id) {
+        auto thread = threads_.find(id);
+        if (thread != threads_.end()) {
+            thread->second.join();
+            threads_.erase(thread);
+        }
+    }
+
+    Result<bool, RunError> run_serially() {
+        for (std::size_t index = 0; index < cases_->size(); ++index) {
+            const SelectedCase& selected = (*cases_)[index];
+            if (auto error = formatter_.report_case_start(selected.desc); error.failed())
+                return Err{RunError(error.error())};
+            if (auto failure = start_case(index)) return Err{std::move(*failure)};
+            // With one case at a time, the end of its thread is the one
+            // wake-up the main thread needs: the result is in the queue by then.
+            join_case_thread(selected.id);
             CompletedCase completed = queue_->receive();
             if (platform::run_cancelled()) return true;
-            auto stop = report_result(finish_case(std::move(completed)));
+            auto stop = finish_case(std::move(completed));
             if (!stop.ok() || stop.value()) return stop;
         }
         return false;
     }
 
     struct Deadline {
-        std::size_t id;
-        MarkedDescriptor desc;
+        std::size_t index;  // into cases_
         Clock::time_point when;
     };
 
-    Result<bool, RunError> run_in_parallel(const std::vector<SelectedCase>& cases) {
+    Result<bool, RunError> run_in_parallel() {
+        const std::vector<SelectedCase>& cases = *cases_;
         std::size_t next = 0;
         std::set<std::size_t> running;
         std::deque<Deadline> deadlines;  // first in, first out: all share one interval
         while (!running.empty() || next < cases.size()) {
             while (running.size() < settings_.concurrency && next < cases.size() && !platform::run_cancelled()) {
-                const SelectedCase& selected = cases[next++];
-                deadlines.push_back({selected.id, selected.desc, Clock::now() + settings_.warning_after});
-                if (auto error = emit(event::CaseStart{selected.desc}); error.failed())
+                std::size_t index = next++;
+                const SelectedCase& selected = cases[index];
+                deadlines.push_back({index, Clock::now() + settings_.warning_after});
+                if (auto error = formatter_.report_case_start(selected.desc); error.failed())
                     return Err{RunError(error.error())};
                 running.insert(selected.id);
-                if (auto failure = start_case(selected)) return Err{std::move(*failure)};
+                if (auto failure = start_case(index)) return Err{std::move(*failure)};
             }
 
             std::optional<CompletedCase> handin;
@@ -194,10 +213,10 @@ private:
                 }
                 auto now = Clock::now();
                 while (!deadlines.empty() && deadlines.front().when <= now) {
-                    Deadline due = std::move(deadlines.front());
+                    const SelectedCase& due = cases[deadlines.front().index];
                     deadlines.pop_front();
                     if (running.count(due.id) != 0) {
-                        if (auto error = emit(event::CaseTimeout{std::move(due.desc)}); error.failed())
+                        if (auto error = formatter_.report_case_timeout(due.desc); error.failed())
                             return Err{RunError(error.error())};
                     }
                 }
@@ -205,7 +224,7 @@ private:
 
             if (platform::run_cancelled()) return true;
             running.erase(handin->id);
-            auto stop = report_result(finish_case(std::move(*handin)));
+            auto stop = finish_case(std::move(*handin));
             if (!stop.ok() || stop.value()) return stop;
         }
         return false;
@@ -231,6 +250,7 @@ private:
     // Shared with the case threads, so that a case abandoned by --fail-fast
     // can still hand in its result after the driver has moved on.
     std::shared_ptr<ResultQueue<CompletedCase>> queue_ = std::make_shared<ResultQueue<CompletedCase>>();
+    std::shared_ptr<const std::vector<SelectedCase>> cases_;  // the ordinary cases, in start order
     std::map<std::size_t, CaseThread> threads_;
     bool stopped_early_ = false;
 };

@@ -3,24 +3,25 @@
 
 namespace golden {
 
-void record_result(RunSummary& summary, const CompletedCase& completed) {
+void record_result(RunSummary& summary, CompletedCase&& completed, bool list_successes) {
     const Outcome& outcome = completed.outcome;
     switch (outcome.kind) {
         case OutcomeKind::Ok:
             ++summary.passed;
-            summary.successes.push_back({completed.desc, completed.output});
+            if (list_successes) summary.successes.push_back({std::move(completed.desc), std::move(completed.output)});
             break;
         case OutcomeKind::Failed:
             ++summary.failed;
-            summary.failures.push_back({completed.desc, completed.output});
+            summary.failures.push_back({std::move(completed.desc), std::move(completed.output)});
             break;
         case OutcomeKind::FailedWithMessage:
             ++summary.failed;
-            summary.failures.push_back({completed.desc, completed.output + "note: " + outcome.message});
+            completed.output.append("note: ").append(outcome.message);
+            summary.failures.push_back({std::move(completed.desc), std::move(completed.output)});
             break;
         case OutcomeKind::Ignored:
             ++summary.ignored;
-            summary.ignores.push_back({completed.desc, completed.output});
+            summary.ignores.push_back({std::move(completed.desc), std::move(completed.output)});
             break;
         case OutcomeKind::Bench:
             ++summary.measured;
@@ -28,7 +29,7 @@ void record_result(RunSummary& summary, const CompletedCase& completed) {
             break;
         case OutcomeKind::TimeLimitFailed:
             ++summary.failed;
-            summary.time_failures.push_back({completed.desc, completed.output});
+            summary.time_failures.push_back({std::move(completed.desc), std::move(completed.output)});
             break;
     }
 }

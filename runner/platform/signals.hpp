@@ -22,6 +22,10 @@ void restore_fatal_signal_handlers();
 void install_alternate_signal_stack();
 void remove_alternate_signal_stack();
 
+// The same for a thread the runner has just started, which cannot have one
+// yet unless a sanitizer gave it one: skips asking the system.
+void install_alternate_signal_stack_on_fresh_thread();
+
 // Ends the process after `seconds` should a fatal-failure handler get stuck.
 // Async-signal-safe.
 void arm_fatal_handler_watchdog(unsigned seconds) noexcept;

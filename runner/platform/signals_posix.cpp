@@ -44,6 +44,22 @@ void on_fatal_signal(int signal_number) {
 constexpr std::size_t kAlternateStackSize = 64 * 1024;
 thread_local std::unique_ptr<char[]> alternate_stack;
 
+// The address and thread sanitizers give every thread an alternate stack of
+// their own, which a fresh thread therefore does have.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kFreshThreadsMayHaveOne = true;
+#else
+constexpr bool kFreshThreadsMayHaveOne = false;
+#endif
+
+void set_alternate_stack() {
+    alternate_stack.reset(new char[kAlternateStackSize]);
+    stack_t alternate{};
+    alternate.ss_sp = alternate_stack.get();
+    alternate.ss_size = kAlternateStackSize;
+    if (sigaltstack(&alternate, nullptr) != 0) alternate_stack.reset();
+}
+
 }  // namespace
 
 void install_fatal_signal_handlers(FatalSignalCallback callback) {
@@ -66,11 +82,12 @@ void install_alternate_signal_stack() {
     // own, and free it themselves) keeps it.
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
-    alternate_stack.reset(new char[kAlternateStackSize]);
-    stack_t alternate{};
-    alternate.ss_sp = alternate_stack.get();
-    alternate.ss_size = kAlternateStackSize;
-    if (sigaltstack(&alternate, nullptr) != 0) alternate_stack.reset();
+    set_alternate_stack();
+}
+
+void install_alternate_signal_stack_on_fresh_thread() {
+    if (kFreshThreadsMayHaveOne) install_alternate_signal_stack();
+    else set_alternate_stack();
 }
 
 void remove_alternate_signal_stack() {

@@ -27,7 +27,12 @@ void* run_start_record(void* raw) {
 
 std::uint64_t current_thread_os_id() noexcept { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
 
-bool is_main_thread() noexcept { return current_thread_os_id() == static_cast<std::uint64_t>(getpid()); }
+// Taken while static objects are initialised, which happens on the main
+// thread before main runs; comparing handles then needs no system call, where
+// asking for the thread's id would take one on every case.
+const pthread_t main_thread_handle = pthread_self();
+
+bool is_main_thread() noexcept { return pthread_equal(pthread_self(), main_thread_handle) != 0; }
 
 void set_system_thread_name(const std::string& name) noexcept {
     // The system keeps at most 15 bytes. The main thread keeps its system

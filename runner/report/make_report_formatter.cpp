@@ -12,11 +12,17 @@ namespace golden {
 
 std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, const Environment& environment,
                                                        std::size_t name_width, bool parallel) {
-    ReportSink sink = open_report_sink(environment);
+    // Machine-readable formats never colour a word. Reading the terminal
+    // description costs start-up time, so it is read only when a colour
+    // sequence may actually be written; a plain sink writes the same bytes.
+    bool colors_on = choose_colors(options);
+    bool colours_possible =
+        colors_on && (options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
+    ReportSink sink = colours_possible ? open_report_sink(environment) : ReportSink::plain(standard_output());
     ReportSettings settings;
     settings.name_width = name_width;
     settings.time_limits = options.time_limits;
-    settings.colors_on = choose_colors(options);
+    settings.colors_on = colors_on;
     settings.parallel = parallel;
     settings.show_output = options.show_output;
     switch (options.format) {
@@ -28,9 +34,10 @@ std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options
     return nullptr;
 }
 
-// A listing reports no results, so it needs none of the run's settings.
-std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, const Environment& environment) {
-    ReportSink sink = open_report_sink(environment);
+// A listing reports no results, so it needs none of the run's settings. It
+// is never coloured, so it needs no terminal description either.
+std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, const Environment&) {
+    ReportSink sink = ReportSink::plain(standard_output());
     switch (options.format) {
         case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), ReportSettings{});
         case ReportFormat::Terse: return std::make_unique<TerseReport>(std::move(sink), ReportSettings{});

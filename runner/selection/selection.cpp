@@ -31,6 +31,7 @@ bool is_kept(const RunOptions& options, const CaseDescriptor& desc) {
 
 std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<const CaseDescriptor> cases) {
     std::vector<CaseDescriptor> kept;
+    kept.reserve(cases.size());
     for (const CaseDescriptor& desc : cases) {
         if (!is_kept(options, desc)) continue;
         kept.push_back(desc);
@@ -42,6 +43,7 @@ std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<co
 
 Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept) {
     Admission admission;
+    admission.cases.reserve(kept.size());
     std::size_t next_id = 0;
     for (CaseDescriptor& desc : kept) {
         // Without `bench` a benchmark stays in the ordinary list; the driver

@@ -1,0 +1,16 @@
+// How much memory this process holds, for the benchmarks' bytes-per-case and
+// bytes-per-captured-byte figures.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace golden::bench {
+
+// The bytes of this process that are resident in memory right now.
+std::optional<std::size_t> resident_bytes();
+
+// The most bytes this process has had resident at any one time so far.
+std::optional<std::size_t> peak_resident_bytes();
+
+}  // namespace golden::bench
