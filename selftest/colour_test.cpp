@@ -16,7 +16,9 @@
 #include "runner/report/terminal/console_terminal.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/terminal/open_report_sink.hpp"
+#include "runner/report/terminal/compiled_description.hpp"
 #include "runner/report/terminal/terminfo_library.hpp"
+#include "runner/platform/files.hpp"
 #include "selftest/fake_windows_console.hpp"
 
 namespace golden {
@@ -353,6 +355,32 @@ TEST(ExpandCapability, PaddingAndDelaysAreTakenOut) {
     EscapeTerminal terminal(output, *vt100);
     ASSERT_TRUE(terminal.reset_colors().ok());
     EXPECT_EQ(output->bytes().find("$<"), std::string::npos) << output->bytes();
+}
+
+TEST(CompiledDescription, DamagedFilesAreRefusedBeforeTheLibraryReadsThem) {
+    auto file = find_compiled_description("xterm-256color");
+    if (!file) GTEST_SKIP() << "no xterm-256color in the terminal database";
+    auto read = platform::read_whole_file(*file);
+    ASSERT_TRUE(read.ok());
+    const std::string whole = read.value();
+    ASSERT_TRUE(is_sound_compiled_description(whole));
+    // The extended string table's last byte, and the standard one's.
+    std::string extended_unterminated = whole;
+    extended_unterminated.back() = 'x';
+    struct Row {
+        const char* title;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"empty", ""},
+        {"header only", whole.substr(0, 12)},
+        {"cut inside the string table", whole.substr(0, whole.size() / 2)},
+        {"extended strings without their final NUL", extended_unterminated},
+        {"wrong magic", "\x1b\x01" + whole.substr(2)},
+        {"names without a NUL", whole.substr(0, 12) + std::string(static_cast<unsigned char>(whole[2]), 'n') +
+                                    whole.substr(12 + static_cast<unsigned char>(whole[2]))},
+    };
+    for (const Row& row : rows) EXPECT_FALSE(is_sound_compiled_description(row.bytes)) << row.title;
 }
 
 TEST(BuiltInDescription, IsTheEightColourMsysConsole) {

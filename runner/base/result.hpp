@@ -12,6 +12,9 @@ namespace golden {
 // could be confused.
 template <class E>
 struct Err {
+    // A constructor, not aggregate initialization, so that Err(error) also
+    // compiles with clang 14, which the fuzz build uses.
+    explicit Err(E failure) : error(std::move(failure)) {}
     E error;
 };
 

@@ -2,6 +2,7 @@
 #include "runner/report/terminal/terminfo_library.hpp"
 
 #include "runner/platform/files.hpp"
+#include "runner/report/terminal/compiled_description.hpp"
 
 #include <array>
 #include <cctype>
@@ -99,6 +100,11 @@ IoError expansion_error(std::string_view capability, std::string_view reason) {
 }  // namespace
 
 std::optional<TermDescription> read_term_description(const std::string& name) {
+    // A damaged file would make the library read past its own buffers.
+    if (auto file = find_compiled_description(name)) {
+        auto bytes = platform::read_whole_file(*file);
+        if (!bytes || !is_sound_compiled_description(bytes.value())) return std::nullopt;
+    }
     std::lock_guard lock(library_mutex());
     // Set up on a clean slate and put back whatever was current before, so
     // that this lookup leaves the library as it found it.

@@ -1,0 +1,125 @@
+// The layout of a compiled terminal description: a header of six
+// little-endian 16-bit numbers (magic, name size, boolean count, number
+// count, string count, string table size), the names, the booleans, a pad
+// byte to an even offset, the numbers (2 or 4 bytes each by the magic), the
+// string offsets and the string table; then optionally the extended section
+// with a header of five numbers laid out the same way.
+#include "runner/report/terminal/compiled_description.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace golden {
+
+namespace {
+
+constexpr int kMagic16 = 0432;   // numbers of 2 bytes
+constexpr int kMagic32 = 01036;  // numbers of 4 bytes
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    std::optional<int> number() {
+        if (bytes_.size() - at_ < 2 || at_ > bytes_.size()) return std::nullopt;
+        auto low = static_cast<unsigned char>(bytes_[at_]);
+        auto high = static_cast<unsigned char>(bytes_[at_ + 1]);
+        at_ += 2;
+        return static_cast<int>(static_cast<std::int16_t>(low | (high << 8)));
+    }
+    // The next `size` bytes, when the file holds them.
+    std::optional<std::string_view> take(long size) {
+        if (size < 0 || at_ > bytes_.size() || static_cast<std::size_t>(size) > bytes_.size() - at_) return std::nullopt;
+        std::string_view part = bytes_.substr(at_, static_cast<std::size_t>(size));
+        at_ += static_cast<std::size_t>(size);
+        return part;
+    }
+    void align_even() {
+        if (at_ % 2 != 0) ++at_;
+    }
+    bool at_end() const { return at_ >= bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+bool ends_with_nul(std::string_view table) { return table.empty() || table.back() == '\0'; }
+
+// The extended section, from its header on.
+bool sound_extended_section(Reader& reader, int number_size) {
+    auto booleans = reader.number();
+    auto numbers = reader.number();
+    auto strings = reader.number();
+    auto offsets = reader.number();
+    auto table_size = reader.number();
+    if (!booleans || !numbers || !strings || !offsets || !table_size) return false;
+    if (*booleans < 0 || *numbers < 0 || *strings < 0 || *offsets < 0 || *table_size < 0) return false;
+    if (!reader.take(*booleans)) return false;
+    reader.align_even();
+    if (!reader.take(static_cast<long>(*numbers) * number_size)) return false;
+    // Offsets of the string values and of every capability's name.
+    if (!reader.take(static_cast<long>(*strings + *booleans + *numbers + *strings) * 2)) return false;
+    auto table = reader.take(*table_size);
+    return table && ends_with_nul(*table);
+}
+
+}  // namespace
+
+bool is_sound_compiled_description(std::string_view bytes) {
+    Reader reader(bytes);
+    auto magic = reader.number();
+    if (!magic || (*magic != kMagic16 && *magic != kMagic32)) return false;
+    const int number_size = *magic == kMagic16 ? 2 : 4;
+    auto name_size = reader.number();
+    auto booleans = reader.number();
+    auto numbers = reader.number();
+    auto strings = reader.number();
+    auto table_size = reader.number();
+    if (!name_size || !booleans || !numbers || !strings || !table_size) return false;
+    if (*name_size <= 0 || *booleans < 0 || *numbers < 0 || *strings < 0 || *table_size < 0) return false;
+    auto names = reader.take(*name_size);
+    if (!names || names->find('\0') == std::string_view::npos) return false;
+    if (!reader.take(*booleans)) return false;
+    reader.align_even();
+    if (!reader.take(static_cast<long>(*numbers) * number_size)) return false;
+    if (!reader.take(static_cast<long>(*strings) * 2)) return false;
+    auto table = reader.take(*table_size);
+    if (!table || !ends_with_nul(*table)) return false;
+    reader.align_even();
+    if (reader.at_end()) return true;
+    return sound_extended_section(reader, number_size);
+}
+
+std::optional<std::filesystem::path> find_compiled_description(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    std::vector<std::filesystem::path> directories;
+    if (const char* terminfo = std::getenv("TERMINFO"); terminfo != nullptr && *terminfo != '\0') {
+        directories.emplace_back(terminfo);
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        directories.push_back(std::filesystem::path(home) / ".terminfo");
+    }
+    if (const char* dirs = std::getenv("TERMINFO_DIRS"); dirs != nullptr) {
+        std::string_view rest = dirs;
+        while (true) {
+            auto colon = rest.find(':');
+            std::string_view entry = rest.substr(0, colon);
+            // An empty entry stands for the system directory.
+            directories.emplace_back(entry.empty() ? std::string_view("/usr/share/terminfo") : entry);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) directories.emplace_back(system);
+    for (const std::filesystem::path& directory : directories) {
+        std::filesystem::path candidate = directory / name.substr(0, 1) / name;
+        std::error_code code;
+        if (std::filesystem::is_regular_file(candidate, code)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace golden
