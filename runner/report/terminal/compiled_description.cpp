@@ -48,22 +48,58 @@ private:
 
 bool ends_with_nul(std::string_view table) { return table.empty() || table.back() == '\0'; }
 
+// The little-endian 16-bit offsets held in `part`.
+std::vector<int> offsets_in(std::string_view part) {
+    std::vector<int> offsets;
+    for (std::size_t i = 0; i + 1 < part.size(); i += 2) {
+        auto low = static_cast<unsigned char>(part[i]);
+        auto high = static_cast<unsigned char>(part[i + 1]);
+        offsets.push_back(static_cast<int>(static_cast<std::int16_t>(low | (high << 8))));
+    }
+    return offsets;
+}
+
+// Whether every offset that is not negative (absent or cancelled) points into
+// the table, which ends with a NUL: each string then ends inside it.
+bool offsets_inside(const std::vector<int>& offsets, std::size_t first, std::size_t count, std::size_t table_size,
+                    std::size_t base = 0) {
+    for (std::size_t i = first; i < first + count && i < offsets.size(); ++i) {
+        if (offsets[i] >= 0 && base + static_cast<std::size_t>(offsets[i]) >= table_size) return false;
+    }
+    return true;
+}
+
 // The extended section, from its header on.
 bool sound_extended_section(Reader& reader, int number_size) {
     auto booleans = reader.number();
     auto numbers = reader.number();
     auto strings = reader.number();
-    auto offsets = reader.number();
+    auto offset_count = reader.number();
     auto table_size = reader.number();
-    if (!booleans || !numbers || !strings || !offsets || !table_size) return false;
-    if (*booleans < 0 || *numbers < 0 || *strings < 0 || *offsets < 0 || *table_size < 0) return false;
+    if (!booleans || !numbers || !strings || !offset_count || !table_size) return false;
+    if (*booleans < 0 || *numbers < 0 || *strings < 0 || *offset_count < 0 || *table_size < 0) return false;
     if (!reader.take(*booleans)) return false;
     reader.align_even();
     if (!reader.take(static_cast<long>(*numbers) * number_size)) return false;
-    // Offsets of the string values and of every capability's name.
-    if (!reader.take(static_cast<long>(*strings + *booleans + *numbers + *strings) * 2)) return false;
+    // Offsets of the string values, then of every capability's name; the
+    // names follow the last value string in the table, and their offsets
+    // count from there.
+    const std::size_t names = static_cast<std::size_t>(*booleans) + *numbers + *strings;
+    auto offset_part = reader.take(static_cast<long>(*strings + names) * 2);
     auto table = reader.take(*table_size);
-    return table && ends_with_nul(*table);
+    if (!offset_part || !table || !ends_with_nul(*table)) return false;
+    const std::vector<int> offsets = offsets_in(*offset_part);
+    const auto value_count = static_cast<std::size_t>(*strings);
+    if (!offsets_inside(offsets, 0, value_count, table->size())) return false;
+    // The library takes the values as packed one after the other: the names
+    // start after the sum of their lengths, whatever the offsets say.
+    std::size_t names_base = 0;
+    for (std::size_t i = 0; i < value_count; ++i) {
+        if (offsets[i] < 0) continue;
+        const auto start = static_cast<std::size_t>(offsets[i]);
+        names_base += table->find('\0', start) - start + 1;
+    }
+    return offsets_inside(offsets, value_count, names, table->size(), names_base);
 }
 
 }  // namespace
@@ -85,9 +121,10 @@ bool is_sound_compiled_description(std::string_view bytes) {
     if (!reader.take(*booleans)) return false;
     reader.align_even();
     if (!reader.take(static_cast<long>(*numbers) * number_size)) return false;
-    if (!reader.take(static_cast<long>(*strings) * 2)) return false;
+    auto offset_part = reader.take(static_cast<long>(*strings) * 2);
     auto table = reader.take(*table_size);
-    if (!table || !ends_with_nul(*table)) return false;
+    if (!offset_part || !table || !ends_with_nul(*table)) return false;
+    if (!offsets_inside(offsets_in(*offset_part), 0, static_cast<std::size_t>(*strings), table->size())) return false;
     reader.align_even();
     if (reader.at_end()) return true;
     return sound_extended_section(reader, number_size);
