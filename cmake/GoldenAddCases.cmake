@@ -12,7 +12,7 @@ function(_golden_bracket out value)
 endfunction()
 
 execute_process(
-  COMMAND "${GOLDEN_EXECUTABLE}" --list --format terse
+  COMMAND ${GOLDEN_EMULATOR} "${GOLDEN_EXECUTABLE}" --list --format terse
   WORKING_DIRECTORY "${GOLDEN_WORKING_DIRECTORY}"
   TIMEOUT ${GOLDEN_DISCOVERY_TIMEOUT}
   RESULT_VARIABLE listing_result
@@ -35,7 +35,13 @@ foreach(arg IN LISTS GOLDEN_EXTRA_ARGS)
   _golden_bracket(quoted "${arg}")
   string(APPEND extra_args " ${quoted}")
 endforeach()
-_golden_bracket(executable "${GOLDEN_EXECUTABLE}")
+set(executable "")
+foreach(word IN LISTS GOLDEN_EMULATOR)
+  _golden_bracket(quoted "${word}")
+  string(APPEND executable "${quoted} ")
+endforeach()
+_golden_bracket(quoted "${GOLDEN_EXECUTABLE}")
+string(APPEND executable "${quoted}")
 _golden_bracket(labels "${GOLDEN_LABELS}")
 _golden_bracket(working_directory "${GOLDEN_WORKING_DIRECTORY}")
 set(user_properties "")

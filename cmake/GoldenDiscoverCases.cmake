@@ -9,6 +9,10 @@
 #                         [DISCOVERY_TIMEOUT <seconds>]   default 60
 #                         [PROPERTIES <name> <value>...]) more test properties for every case
 #
+# In a cross build the executable runs through the target's
+# CROSSCOMPILING_EMULATOR (set from CMAKE_CROSSCOMPILING_EMULATOR), both for
+# the listing and for every case.
+#
 # When CTest runs (or lists with -N), the executable's listing
 # (`--list --format terse`) is read again whenever the executable is newer than
 # the last listing, and each case becomes the test <prefix><case name>, run
@@ -96,8 +100,13 @@ function(golden_discover_cases)
   set_property(TARGET ${arg_TARGET} PROPERTY GOLDEN_DISCOVERY_CALLS ${next})
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}_golden_cases_${calls}")
 
+  set(arg_EMULATOR "")
+  if(CMAKE_CROSSCOMPILING)
+    get_property(arg_EMULATOR TARGET ${arg_TARGET} PROPERTY CROSSCOMPILING_EMULATOR)
+  endif()
+
   set(settings "")
-  foreach(name IN ITEMS TEST_PREFIX EXTRA_ARGS LABELS TIMEOUT WORKING_DIRECTORY DISCOVERY_TIMEOUT PROPERTIES)
+  foreach(name IN ITEMS TEST_PREFIX EXTRA_ARGS LABELS TIMEOUT WORKING_DIRECTORY DISCOVERY_TIMEOUT PROPERTIES EMULATOR)
     _golden_bracket(quoted "${arg_${name}}")
     string(APPEND settings "    set(GOLDEN_${name} ${quoted})\n")
   endforeach()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages; does nothing when
-# everything is already there.
+# everything is already there. `install-deps.sh windows` adds the cross
+# compiler and Wine, which only the Windows build step needs.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,12 @@ packages=(
   clang-14          # the fuzz targets (scripts/fuzz.sh)
   libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for clang
 )
+if [[ ${1:-} == windows ]]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix  # g++ 12 for 64-bit Windows, with the POSIX thread model std::thread needs
+    wine64                      # runs the Windows executables (tests and suite) on Linux
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

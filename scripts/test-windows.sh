@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles everything with mingw-w64 into
+# target/windows and runs the project's tests and the golden suite (against
+# the Windows stand-in vesk.exe) under Wine, through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh windows
+bash scripts/build.sh target/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+
+export WINEPREFIX="${WINEPREFIX:-$PWD/target/wine-prefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+wineserver=/usr/lib/wine/wineserver
+if [[ ! -x $wineserver ]]; then wineserver=$(command -v wineserver); fi
+# One Wine server for the whole step, so that each test does not pay for
+# starting it again; it is stopped however the step ends.
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+# The first start sets the prefix up.
+bash scripts/wine-run.sh wineboot --init
+"$wineserver" -p
+
+cd target/windows
+ctest --output-on-failure -j "$(nproc)"
