@@ -81,8 +81,4 @@ std::string utf8_from_wide(std::wstring_view text) {
     return utf8;
 }
 
-std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(wide_from_utf8(text)); }
-
-std::string utf8_of(const std::filesystem::path& path) { return utf8_from_wide(path.native()); }
-
 }  // namespace golden::platform
