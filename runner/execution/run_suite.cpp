@@ -106,6 +106,8 @@ void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor
     // A closed standard stream must stay a write error: no file the runner
     // opens may take its number.
     platform::reserve_closed_standard_streams();
+    // Line ends stay a single line feed on every platform.
+    platform::use_binary_standard_streams();
     // Cases wait for the tools they start, which an inherited "ignore" of the
     // child-ended signal would make impossible.
     platform::restore_child_signal_default();

@@ -3,6 +3,8 @@
 #include "runner/platform/files.hpp"
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 
@@ -74,6 +76,10 @@ void reserve_closed_standard_streams() noexcept {
         if (placeholder == INVALID_HANDLE_VALUE) continue;
         if (!SetStdHandle(stream, placeholder)) CloseHandle(placeholder);
     }
+}
+
+void use_binary_standard_streams() noexcept {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) (void)_setmode(descriptor, _O_BINARY);
 }
 
 IoResult<NativeFile> create_file_for_writing(const std::filesystem::path& path) {
