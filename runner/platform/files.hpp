@@ -35,6 +35,11 @@ int write_fully(NativeFile file, std::string_view bytes) noexcept;
 // closed stream, instead of landing in a log file or a child's pipe.
 void reserve_closed_standard_streams() noexcept;
 
+// Puts the C runtime's standard input, output and error in binary mode where
+// it has a text mode (Windows), so that "\n" written by a case through stdio
+// stays a single line feed, as the runner's own writes are.
+void use_binary_standard_streams() noexcept;
+
 // Files opened here never land on a standard stream's number, even when one
 // is closed. Creates the file for writing, or empties an existing one.
 [[nodiscard]] IoResult<NativeFile> create_file_for_writing(const std::filesystem::path& path);

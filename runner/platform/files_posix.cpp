@@ -71,6 +71,9 @@ void reserve_closed_standard_streams() noexcept {
     }
 }
 
+// POSIX streams have no text mode.
+void use_binary_standard_streams() noexcept {}
+
 IoResult<NativeFile> create_file_for_writing(const std::filesystem::path& path) {
     int fd = open_above_standard_streams(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return Err{IoError::from_errno(errno)};
