@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +44,10 @@ private:
     HANDLE previous_;
 };
 
-// A console the process can make screen buffers in. Under CTest the process
-// usually starts without one; a console is then allocated once, and the
-// standard handles that allocation replaces are put back, so the test
-// program's own output keeps going where it went.
+// A console the process can make screen buffers in. Without one a console is
+// allocated once, and the standard handles that allocation replaces are put
+// back, so the test program's own output keeps going where it went. Wine
+// refuses the allocation to a program started on pipes.
 bool have_console() {
     static const bool available = [] {
         if (GetConsoleWindow() != nullptr) return true;
@@ -126,8 +127,16 @@ public:
     IoStatus flush() override { return {}; }
 };
 
-#define REQUIRE_CONSOLE_BUFFER(buffer)                                                              \
-    if (!have_console()) GTEST_SKIP() << "no console can be allocated for this process here";     \
+// Without a console the test is skipped, unless GOLDEN_REQUIRE_CONSOLE is set
+// (as where scripts/wine-console-run.sh gives the process one).
+bool console_required() { return std::getenv("GOLDEN_REQUIRE_CONSOLE") != nullptr; }
+
+#define REQUIRE_CONSOLE_BUFFER(buffer)                                                                \
+    if (!have_console()) {                                                                            \
+        if (console_required()) FAIL() << "no console, though GOLDEN_REQUIRE_CONSOLE asks for one";   \
+        GTEST_SKIP() << "this process has no console and cannot allocate one (under Wine, a program " \
+                        "on pipes has none; scripts/wine-console-run.sh starts it with one)";        \
+    }                                                                                                 \
     ASSERT_TRUE((buffer).valid()) << "CreateConsoleScreenBuffer failed with error " << GetLastError()
 
 // Bright yellow on blue: a start that no reset to white on black could pass for.
@@ -189,14 +198,14 @@ TEST(Win32ConsoleColours, ConsoleTerminalTakesItsDefaultsFromTheConsole) {
     EXPECT_EQ(terminal.defaults(), (ConsoleColors{11, 4}));
 }
 
-TEST(Win32StdoutIsTerminal, ConsoleYesAnonymousPipeNoMsysPipeYes) {
+TEST(Win32StdoutIsTerminal, AConsoleIsOne) {
     ScreenBuffer buffer(kStartAttributes);
     REQUIRE_CONSOLE_BUFFER(buffer);
-    {
-        StandardOutputAs output(buffer.handle());
-        EXPECT_TRUE(stdout_is_terminal()) << "a console screen buffer";
-    }
+    StandardOutputAs output(buffer.handle());
+    EXPECT_TRUE(stdout_is_terminal());
+}
 
+TEST(Win32StdoutIsTerminal, AnAnonymousPipeIsNotAndAnMsysPseudoTerminalPipeIs) {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
