@@ -1,19 +1,15 @@
 // Snapshots and single reads of the process environment.
 #include "runner/base/environment.hpp"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "runner/base/lossy_text.hpp"
-
-extern char** environ;
+#include "runner/platform/process_text.hpp"
 
 namespace golden {
 
 Environment Environment::from_process() {
     Environment environment;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
+    for (const std::string& entry : platform::environment_entries()) {
+        std::string_view text(entry);
         auto equals = text.find('=');
         if (equals == std::string_view::npos) continue;
         std::string_view value = text.substr(equals + 1);
@@ -42,9 +38,9 @@ Environment& Environment::set(std::string name, std::string value) {
 }
 
 std::optional<std::string> read_environment_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-    return std::string(value);
+    std::optional<std::string> value = platform::environment_value(name);
+    if (!value || !is_valid_utf8(*value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace golden

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "runner/base/utf8_path.hpp"
 #include "runner/cli/decimal_number.hpp"
 #include "runner/cli/help_text.hpp"
 #include "runner/cli/option_table.hpp"
@@ -177,7 +178,7 @@ private:
 
     // Where results are also logged, and whether passing cases' output is shown.
     void take_logfile_and_show_output() {
-        if (std::optional<std::string> path = command_line_.argument_of(OptionId::Logfile)) options_.logfile = *path;
+        if (std::optional<std::string> path = command_line_.argument_of(OptionId::Logfile)) options_.logfile = path_from_utf8(*path);
         options_.show_output = given(OptionId::ShowOutput);
     }
 
@@ -187,7 +188,7 @@ private:
         if (!sharding) return OptionsError{std::move(sharding.error())};
         options_.sharding = sharding.value();
         if (std::optional<std::string> path = environment_.get("TEST_SHARD_STATUS_FILE")) {
-            options_.shard_status_file = *path;
+            options_.shard_status_file = path_from_utf8(*path);
         }
         return std::nullopt;
     }

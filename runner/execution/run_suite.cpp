@@ -7,6 +7,7 @@
 
 #include "runner/execution/concurrency.hpp"
 #include "runner/base/environment.hpp"
+#include "runner/base/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
 #include "runner/selection/listing.hpp"
@@ -18,6 +19,7 @@
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
 
 namespace golden {
@@ -60,7 +62,7 @@ void touch_shard_status_file(const RunOptions& options) {
     if (!options.shard_status_file) return;
     IoStatus touched = platform::touch_file(*options.shard_status_file);
     if (touched.failed()) {
-        (void)write_console_stderr("error: cannot touch " + options.shard_status_file->string() +
+        (void)write_console_stderr("error: cannot touch " + utf8_of(*options.shard_status_file) +
                                    ", the file named by TEST_SHARD_STATUS_FILE: " + describe(touched.error()) + "\n");
         end_with_status(kFailureStatus);
     }
@@ -94,7 +96,7 @@ bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table,
 }  // namespace
 
 std::vector<std::string> process_arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv, argv + argc);
+    return platform::command_line_arguments(argc, argv);
 }
 
 void run_suite(std::span<const std::string> args, std::span<const CaseDescriptor> table) {
