@@ -2,7 +2,8 @@
 #include "runner/base/io_error.hpp"
 
 #include <cerrno>
-#include <cstring>
+
+#include "runner/platform/system_errors.hpp"
 
 namespace golden {
 
@@ -26,17 +27,10 @@ IoErrorKind kind_of_errno(int code) {
     }
 }
 
-std::string system_message(int code) {
-    char buffer[256];
-    // The GNU strerror_r may return a static string instead of filling buffer.
-    const char* text = strerror_r(code, buffer, sizeof buffer);
-    return text;
-}
-
 }  // namespace
 
 IoError IoError::from_errno(int code) {
-    return IoError{kind_of_errno(code), code, system_message(code)};
+    return IoError{kind_of_errno(code), code, platform::errno_message(code)};
 }
 
 IoError IoError::custom(IoErrorKind kind, std::string message) {

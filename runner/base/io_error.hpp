@@ -29,7 +29,9 @@ enum class IoErrorKind {
 
 struct IoError {
     IoErrorKind kind = IoErrorKind::Other;
-    std::optional<int> os_code;  // errno value, when the error came from the system
+    // When the error came from the system: the errno value, or on Windows the
+    // error code of a failed Win32 call (GetLastError).
+    std::optional<int> os_code;
     std::string message;         // the system's message text, or our own
 
     // An error from the errno value `code`, with the system's message text.

@@ -1,0 +1,30 @@
+// What the Windows files of the platform seam share: Win32 error codes as
+// IoError values, and the UTF-8 of the program to and from the wide strings of
+// the Win32 calls and of std::filesystem::path. Implemented only on Windows
+// (windows_text_win32.cpp); included only by *_win32.cpp files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "runner/base/io_error.hpp"
+
+namespace golden::platform {
+
+// The error of the Win32 error code `code` (as GetLastError answers it), with
+// the system's message text.
+IoError windows_error(std::uint32_t code);
+IoError last_windows_error();
+
+// Conversions that never fail: ill-formed input becomes U+FFFD on the way.
+std::wstring wide_from_utf8(std::string_view text);
+std::string utf8_from_wide(std::wstring_view text);
+
+// A path from UTF-8 text, and a path's text as UTF-8. The narrow forms of
+// std::filesystem::path use the ANSI code page on Windows, which these avoid.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string utf8_of(const std::filesystem::path& path);
+
+}  // namespace golden::platform
