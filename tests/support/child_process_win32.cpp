@@ -19,10 +19,14 @@
 #include <utility>
 
 #include "runner/platform/launched_processes.hpp"
+#include "runner/platform/windows_text.hpp"
 #include "tests/support/windows_command_line.hpp"
-#include "tests/support/windows_system.hpp"
 
 namespace golden::suite {
+
+using platform::last_windows_error;
+using platform::wide_from_utf8;
+using platform::windows_error;
 
 namespace {
 

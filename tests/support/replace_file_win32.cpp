@@ -7,9 +7,11 @@
 #include <atomic>
 #include <string>
 
-#include "tests/support/windows_system.hpp"
+#include "runner/platform/windows_text.hpp"
 
 namespace golden::suite {
+
+using platform::last_windows_error;
 
 namespace {
 

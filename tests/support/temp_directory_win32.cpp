@@ -10,10 +10,12 @@
 #include <string>
 #include <system_error>
 
+#include "runner/platform/windows_text.hpp"
 #include "tests/support/utf8_path.hpp"
-#include "tests/support/windows_system.hpp"
 
 namespace golden::suite {
+
+using platform::windows_error;
 
 namespace {
 
