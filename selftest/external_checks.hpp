@@ -1,18 +1,30 @@
 // Checks of report output by independent tools: a real JSON parser (python3)
 // and a real XML parser (xmllint). Output is handed over through a temporary
-// file and the tool's standard output is read back.
+// file and the tool's standard output is read back. The tools are Linux
+// programs: where they cannot be started (a Windows build under Wine), a test
+// runs the rest of its assertions and then ends with
+// GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS(), so the missing check shows as a skip.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
+#include "selftest/support/test_system.hpp"
+
 namespace golden::fixture {
+
+using selftest::external_checkers_available;
+
+// Ends the test as skipped, after its other assertions, when the external
+// checkers could not run here.
+#define GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS()                                                \
+    if (!::golden::fixture::external_checkers_available())                                   \
+    GTEST_SKIP() << "python3 and xmllint are Linux programs that this build cannot start; " \
+                    "the output was not checked by them"
 
 struct ToolAnswer {
     int exit_status = -1;
@@ -21,22 +33,18 @@ struct ToolAnswer {
 
 // Runs `command` with `input` on its standard input.
 inline ToolAnswer run_tool(const std::string& command, const std::string& input) {
-    std::string path = (std::filesystem::temp_directory_path() / "golden_check_XXXXXX").string();
-    const int fd = mkstemp(path.data());
-    if (fd < 0) return {};
-    ToolAnswer answer;
-    if (::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size())) {
-        if (FILE* pipe = popen((command + " < '" + path + "'").c_str(), "r")) {
-            char buffer[4096];
-            std::size_t got = 0;
-            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) answer.output.append(buffer, got);
-            const int status = pclose(pipe);
-            answer.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+    std::random_device random;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("golden_check_" + std::to_string(random()) + std::to_string(random()));
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << input;
+        if (!file.flush()) return {};
     }
-    ::close(fd);
-    std::filesystem::remove(path);
-    return answer;
+    selftest::ShellAnswer answer = selftest::run_shell_command(command + " < '" + path.string() + "'");
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return ToolAnswer{answer.exit_status, std::move(answer.output)};
 }
 
 // Every line is strict UTF-8 and parses as one JSON object.

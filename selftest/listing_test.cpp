@@ -3,16 +3,17 @@
 #include "runner/selection/listing.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "runner/report/json_report.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/recording_output.hpp"
+#include "tests/support/sandbox_home.hpp"
 
 namespace golden {
 namespace {
@@ -113,6 +114,7 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
     EXPECT_EQ(output->writes.back(),
               "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 0, \"total\": 9, "
               "\"ignored\": 0 }\n");
+    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
 
     // With --ignored and no ignored case: the discovery line and all counts zero.
@@ -130,11 +132,11 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
 class ListingLogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "golden_listing_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        auto created = suite::create_temporary_directory();
+        ASSERT_TRUE(created) << describe(created.error());
+        home_.emplace(std::move(created).value());
+        dir = home_->path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     static std::string contents(const std::filesystem::path& path) {
         std::ifstream file(path, std::ios::binary);
@@ -143,6 +145,8 @@ protected:
         return text.str();
     }
 
+    // Removed with everything in it when the test ends.
+    std::optional<suite::SandboxHome> home_;
     std::filesystem::path dir;
 };
 

@@ -74,7 +74,7 @@ std::string explained_failure(const std::string& color) {
     auto fake = suite::testing::write_script(
         scripts.path(), "fake-vesk", "echo changed; echo 'No online listeners. Pass --all to include offline.' >&2");
     auto ran = suite::run_captured(suite::Command{
-        std::string(GOLDEN_BINARY_DIR) + "/golden_vesk",
+        std::string(GOLDEN_BINARY_DIR) + "/golden_vesk" + GOLDEN_EXECUTABLE_SUFFIX,
         {"--exact", "golden_list_empty", "--color", color},
         {{"VESK_BINARY", fake.string()}, {"GOLDEN_EXPLAIN", "1"}, {"GOLDEN_APPROVE", "0"}, {"TERM", "xterm"}}});
     EXPECT_TRUE(ran.ok());

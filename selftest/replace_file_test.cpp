@@ -3,7 +3,6 @@
 #include "tests/support/replace_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/support/sandbox_home.hpp"
@@ -34,14 +33,13 @@ TEST_F(ReplaceFile, CreatesANewFileWithExactlyTheBytes) {
     EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"new.stdout"}));
 }
 
-TEST_F(ReplaceFile, ReplacesAnExistingFileAndKeepsItsPermissions) {
+// That the replaced file keeps its permission bits is tested in
+// selftest/posix/replace_file_permissions_test.cpp.
+TEST_F(ReplaceFile, ReplacesAnExistingFile) {
     const fs::path file = dir_.path() / "old.exitcode";
     std::ofstream(file) << "0\n";
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     EXPECT_TRUE(replace_file(file, "3\n").ok());
     EXPECT_EQ(read_text(file), "3\n");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"old.exitcode"}));
 }
 

@@ -96,8 +96,11 @@ void write_file(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-std::string describe_status(int status) {
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+// A child without an exit code of its own was ended by a signal (on Windows:
+// ended by an exception, whose code comes back negative).
+std::string describe_status(const suite::CommandOutput& output) {
+    const std::int32_t code = suite::exit_code_of(output);
+    if (code >= 0) return "exit " + std::to_string(code);
     return "killed by a signal";
 }
 
@@ -106,7 +109,7 @@ class ReportBaselines : public ::testing::TestWithParam<Scenario> {};
 TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     const Scenario& scenario = GetParam();
     Command command;
-    command.program = std::string(GOLDEN_BINARY_DIR) + "/" + scenario.program;
+    command.program = std::string(GOLDEN_BINARY_DIR) + "/" + scenario.program + GOLDEN_EXECUTABLE_SUFFIX;
     command.args = scenario.args;
     // A fixed environment for the parts of it that shape a report.
     command.env = {{"TEST_BACKTRACE", "0"}, {"TEST_NOCAPTURE", "0"}, {"TERM", "dumb"}, {"TEST_THREADS", "1"}};
@@ -117,14 +120,18 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     const suite::CommandOutput& output = ran.value();
     // The machine-readable formats must stay valid for the programs that read them.
     std::string raw_stdout(suite::bytes_text(output.stdout_bytes));
-    if (scenario.name.find("json") != std::string::npos) {
-        EXPECT_TRUE(fixture::parses_as_json_lines(raw_stdout));
-    }
-    if (scenario.name.starts_with("junit")) {
-        EXPECT_TRUE(fixture::is_well_formed_xml(raw_stdout));
+    const bool checked_externally =
+        scenario.name.find("json") != std::string::npos || scenario.name.starts_with("junit");
+    if (fixture::external_checkers_available()) {
+        if (scenario.name.find("json") != std::string::npos) {
+            EXPECT_TRUE(fixture::parses_as_json_lines(raw_stdout));
+        }
+        if (scenario.name.starts_with("junit")) {
+            EXPECT_TRUE(fixture::is_well_formed_xml(raw_stdout));
+        }
     }
 
-    std::string actual = "status: " + describe_status(output.status) + "\n--- stdout ---\n" +
+    std::string actual = "status: " + describe_status(output) + "\n--- stdout ---\n" +
                          mask_volatile(std::string(suite::bytes_text(output.stdout_bytes))) + "\n--- stderr ---\n" +
                          mask_volatile(std::string(suite::bytes_text(output.stderr_bytes)));
 
@@ -140,6 +147,9 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     std::string expected = read_text(approved);
     if (actual == expected) {
         fs::remove(unapproved);
+        if (checked_externally) {
+            GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
+        }
         return;
     }
     write_file(unapproved, actual);

@@ -1,14 +1,13 @@
 // The --logfile log: one line per result for every outcome, creation and
 // truncation of the file, and the errors of an unusable path.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "runner/report/run_log.hpp"
+#include "tests/support/sandbox_home.hpp"
 
 namespace golden {
 namespace {
@@ -18,13 +17,10 @@ using std::chrono::milliseconds;
 class RunLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "run_log_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
+        auto created = suite::create_temporary_directory();
+        ASSERT_TRUE(created) << describe(created.error());
+        home_.emplace(std::move(created).value());
+        directory_ = home_->path();
     }
 
     std::filesystem::path path(const char* name) const { return directory_ / name; }
@@ -36,6 +32,8 @@ protected:
         return text.str();
     }
 
+    // Removed with everything in it when the test ends.
+    std::optional<suite::SandboxHome> home_;
     std::filesystem::path directory_;
 };
 

@@ -1,11 +1,6 @@
 // run_suite end to end through the fixture executable: exit statuses, the
-// error reports of the runner's own failures, a closed standard output, and
-// the log file.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// error reports of the runner's own failures, and the log file. A stack
+// overflow and a closed standard output are in selftest/posix/run_suite_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,15 +11,13 @@
 #include "tests/support/sandbox_home.hpp"
 #include "golden_build_paths.hpp"
 
-extern char** environ;
-
 namespace golden {
 namespace {
 
 namespace fs = std::filesystem;
 using suite::Command;
 
-const std::string kFixture = std::string(GOLDEN_BINARY_DIR) + "/golden_fixture";
+const std::string kFixture = std::string(GOLDEN_BINARY_DIR) + "/golden_fixture" + GOLDEN_EXECUTABLE_SUFFIX;
 
 suite::CommandOutput run_fixture(std::vector<std::string> args, std::vector<suite::EnvironmentEntry> env = {}) {
     env.insert(env.begin(), {"TEST_BACKTRACE", "0"});
@@ -104,59 +97,9 @@ TEST(RunSuite, BacktraceModeComesFromTheEnvironment) {
     }
 }
 
-TEST(RunSuite, AStackOverflowStillShowsTheCaseOutputAndAReport) {
-    auto out = run_fixture({"--test-threads", "1"}, {{"FIXTURE_TABLE", "overflow"}});
-    EXPECT_TRUE(WIFSIGNALED(out.status));
-    EXPECT_EQ(out_text(out), "\nrunning 1 test\ntest fatal::overflows_the_stack ... output before the overflow\n");
-    std::string errors = err_text(out);
-    EXPECT_TRUE(errors.starts_with("\nthread 'fatal::overflows_the_stack' (")) << errors;
-    EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << errors;
-}
-
 TEST(RunSuite, TestThreadsOptionWinsOverTheVariable) {
     auto out = run_fixture({"--test-threads", "2", "passing"}, {{"TEST_THREADS", "0"}});
     EXPECT_EQ(suite::exit_code_of(out), 0) << err_text(out);
-}
-
-// Runs the fixture with its standard output on a pipe whose reading end is
-// already closed; answers (status, stderr).
-std::pair<int, std::string> run_with_closed_stdout(const std::vector<std::string>& args) {
-    int out_pipe[2], err_pipe[2];
-    EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
-    close(out_pipe[0]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(kFixture.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, kFixture.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    EXPECT_EQ(spawned, 0);
-
-    std::string errors;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<std::size_t>(got));
-    close(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {status, errors};
-}
-
-TEST(RunSuite, AClosedStandardOutputIsAnIoErrorNotASignal) {
-    for (const auto& args : {std::vector<std::string>{"passing"}, std::vector<std::string>{"--list"}}) {
-        auto [status, errors] = run_with_closed_stdout(args);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), 101);
-        EXPECT_EQ(errors, "error: io error when listing tests: BrokenPipe (os error 32): \"Broken pipe\"\n");
-    }
 }
 
 TEST(RunSuite, LogFileHoldsOneLinePerResultInCompletionOrder) {

@@ -68,7 +68,7 @@ struct SuiteRun {
 SuiteRun run_suite_executable(std::vector<std::string> args, std::vector<suite::EnvironmentEntry> env) {
     env.insert(env.begin(), {{"GOLDEN_EXPLAIN", "0"}, {"GOLDEN_APPROVE", "0"}});
     auto ran = suite::run_captured(
-        suite::Command{std::string(GOLDEN_BINARY_DIR) + "/golden_vesk", std::move(args), std::move(env)});
+        suite::Command{std::string(GOLDEN_BINARY_DIR) + "/golden_vesk" + GOLDEN_EXECUTABLE_SUFFIX, std::move(args), std::move(env)});
     EXPECT_TRUE(ran.ok());
     if (!ran.ok()) return {};
     return SuiteRun{suite::exit_code_of(ran.value()), std::string(suite::bytes_text(ran.value().stdout_bytes)),

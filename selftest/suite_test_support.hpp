@@ -3,8 +3,6 @@
 // case with its output captured.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
+#include "selftest/support/test_system.hpp"
 #include "tests/golden_vesk.hpp"
 
 namespace golden::suite::testing {
@@ -34,8 +33,8 @@ public:
 
 private:
     void apply(const std::optional<std::string>& value) {
-        if (value) ::setenv(name_, value->c_str(), 1);
-        else ::unsetenv(name_);
+        if (value) selftest::set_environment_variable(name_, *value);
+        else selftest::unset_environment_variable(name_);
     }
 
     const char* name_;
@@ -47,7 +46,7 @@ inline std::filesystem::path write_script(const std::filesystem::path& dir, cons
                                           const std::string& body) {
     std::filesystem::path script = dir / name;
     std::ofstream(script) << "#!/bin/bash\n" << body << "\n";
-    ::chmod(script.c_str(), 0755);
+    selftest::make_executable(script);
     return script;
 }
 

@@ -21,7 +21,7 @@ std::vector<std::pair<std::string, std::string>> entries(const Command& command)
 }
 
 TEST(ToolPath, DefaultIsTheProjectsDebugBuild) {
-    EXPECT_EQ(default_tool_path(), fs::path(GOLDEN_SOURCE_DIR) / "target/debug/vesk");
+    EXPECT_EQ(default_tool_path(), fs::path(GOLDEN_SOURCE_DIR) / (std::string("target/debug/vesk") + GOLDEN_EXECUTABLE_SUFFIX));
 }
 
 TEST(ToolPath, VeskBinaryIsReadAtEveryCallAndIgnoredWhenNotUtf8) {
@@ -32,11 +32,11 @@ TEST(ToolPath, VeskBinaryIsReadAtEveryCallAndIgnoredWhenNotUtf8) {
     {
         ScopedEnvironmentVariable binary("VESK_BINARY", "/first/vesk");
         EXPECT_EQ(resolve_tool_path(), fs::path("/first/vesk"));
-        ::setenv("VESK_BINARY", "/second/vesk", 1);
+        selftest::set_environment_variable("VESK_BINARY", "/second/vesk");
         EXPECT_EQ(resolve_tool_path(), fs::path("/second/vesk"));
-        ::setenv("VESK_BINARY", "/bad\xFF/vesk", 1);
+        selftest::set_non_text_environment_variable("VESK_BINARY");
         EXPECT_EQ(resolve_tool_path(), default_tool_path());
-        ::setenv("VESK_BINARY", "", 1);
+        selftest::set_environment_variable("VESK_BINARY", "");
         EXPECT_EQ(resolve_tool_path(), fs::path(""));
     }
 }

@@ -3,16 +3,13 @@
 // that watch the tool.
 #include "commands.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "listener_id.hpp"
 #include "listener_registry.hpp"
 #include "output.hpp"
+#include "platform.hpp"
 
 namespace golden::vesk {
 
@@ -46,18 +43,6 @@ std::optional<int> refuse_id(std::string_view id) {
     return std::nullopt;
 }
 
-std::optional<std::string> read_standard_input() {
-    std::string text;
-    char chunk[8192];
-    while (true) {
-        ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) return text;
-        text.append(chunk, static_cast<std::size_t>(count));
-    }
-}
-
 int setup(const ListenerRegistry& registry, std::string_view id) {
     if (auto refused = refuse_id(id)) return *refused;
     if (auto error = register_listener(registry, id)) return failure(*error);
@@ -72,9 +57,9 @@ int deliver(const ListenerRegistry& registry, std::string_view target, std::stri
         write_stderr("NO_PERCH:" + std::string(target) + "\n");
         return kExitFailure;
     }
-    auto message = read_standard_input();
-    if (!message) return failure(std::string("cannot read the message: ") + std::strerror(errno));
-    if (auto error = leave_message(registry, target, sender, *message)) return failure(*error);
+    InputRead message = read_standard_input();
+    if (!message.text) return failure("cannot read the message: " + message.error);
+    if (auto error = leave_message(registry, target, sender, *message.text)) return failure(*error);
     write_stderr("SENT:" + std::string(target) + "\n");
     return kExitOk;
 }

@@ -1,21 +1,19 @@
 // Listener registration, listing and message delivery on the file system.
 #include "listener_registry.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <system_error>
 
 #include "listener_id.hpp"
+#include "platform.hpp"
 
 namespace golden::vesk {
 
 std::optional<ListenerRegistry> registry_from_environment() {
-    const char* zeb_home = std::getenv("ZEB_HOME");
-    if (zeb_home != nullptr && *zeb_home != '\0') return ListenerRegistry{zeb_home};
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return ListenerRegistry{std::filesystem::path(home) / ".zeb"};
+    std::optional<std::string> zeb_home = environment_variable("ZEB_HOME");
+    if (zeb_home && !zeb_home->empty()) return ListenerRegistry{path_from_utf8(*zeb_home)};
+    std::optional<std::string> home = environment_variable("HOME");
+    if (home && !home->empty()) return ListenerRegistry{path_from_utf8(*home) / ".zeb"};
     return std::nullopt;
 }
 
@@ -67,11 +65,11 @@ ErrorText leave_message(const ListenerRegistry& registry, std::string_view targe
     std::filesystem::path inbox = listener_dir(registry, target) / "inbox";
     std::error_code code;
     std::filesystem::create_directory(inbox, code);
-    if (code) return "cannot create " + inbox.string() + ": " + code.message();
+    if (code) return "cannot create " + utf8_of(inbox) + ": " + code.message();
     // Time and process id keep names of concurrent deliveries apart.
     auto now = std::chrono::system_clock::now().time_since_epoch();
     std::string name = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "-" +
-                       std::to_string(::getpid()) + ".msg";
+                       std::to_string(process_id()) + ".msg";
     std::string contents = "from: " + std::string(sender) + "\n\n" + std::string(message);
     return write_file_atomically(inbox / name, contents);
 }

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "platform.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    golden::vesk::use_binary_standard_streams();
+    std::vector<std::string> args = golden::vesk::program_arguments(argc, argv);
     return golden::vesk::run_command(args);
 }

@@ -38,7 +38,9 @@ struct Command {
 inline constexpr std::chrono::seconds kOutputGracePeriod{2};
 
 struct CommandOutput {
-    int status = 0;  // the wait status as waitpid reports it
+    // POSIX: the wait status as waitpid reports it. Windows: the exit code
+    // as GetExitCodeProcess reports it, its 32 bits taken as a signed value.
+    int status = 0;
     Bytes stdout_bytes;
     Bytes stderr_bytes;
 };
@@ -68,7 +70,9 @@ std::string seconds_text(std::chrono::nanoseconds duration);
 // The message of a time-out: the command, the limit, and what it wrote.
 std::string timed_out_message(const Command& command, std::string_view stdout_text, std::string_view stderr_text);
 
-// The child's exit code, or -1 when it ended without one (by a signal).
+// The child's exit code, or -1 when it ended without one (by a signal). On
+// Windows every ending has an exit code: a crash gives an NTSTATUS such as
+// 0xC0000005, which comes back as a negative number.
 std::int32_t exit_code_of(const CommandOutput& output);
 
 // The bytes as they are, for text operations such as lossy_text.

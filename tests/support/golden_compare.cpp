@@ -12,6 +12,7 @@
 #include "tests/support/replace_file.hpp"
 #include "tests/support/run_explanation.hpp"
 #include "tests/support/unified_diff.hpp"
+#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 
@@ -78,7 +79,7 @@ void GoldenRun::approve(std::string_view extension, std::string_view actual, Sou
         if (golden && std::to_string(golden.value()) + "\n" == actual) return;
     }
     if (IoStatus written = replace_file(file, actual); written.failed()) {
-        fail("GOLDEN_APPROVE could not write " + file.string() + ": " + message_text(written.error()), where);
+        fail("GOLDEN_APPROVE could not write " + utf8_of(file) + ": " + message_text(written.error()), where);
     }
     const std::string path = repository_path(file);
     const bool created = !current && current.error().kind == IoErrorKind::NotFound;

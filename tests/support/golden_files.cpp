@@ -9,6 +9,7 @@
 #include "runner/base/lossy_text.hpp"
 #include "runner/platform/files.hpp"
 #include "tests/support/project_dir.hpp"
+#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 
@@ -23,7 +24,7 @@ IoResult<std::string> read_text_file(const std::filesystem::path& file) {
 }
 
 std::string read_failure(const std::filesystem::path& file, const IoError& error) {
-    return "Failed to read " + file.string() + ": " + message_text(error);
+    return "Failed to read " + utf8_of(file) + ": " + message_text(error);
 }
 
 std::mutex root_mutex;
@@ -78,7 +79,7 @@ std::filesystem::path golden_file(std::string_view base, std::string_view extens
 
 std::string repository_path(const std::filesystem::path& file) {
     std::filesystem::path relative = file.lexically_relative(golden_root());
-    if (relative.empty() || *relative.begin() == "..") return file.string();
+    if (relative.empty() || *relative.begin() == "..") return utf8_of(file);
     return relative.generic_string();
 }
 

@@ -1,9 +1,10 @@
 // The project directory as the build compiled it in.
 #include "tests/support/project_dir.hpp"
+#include "tests/support/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {
 
-std::filesystem::path project_dir() { return GOLDEN_PROJECT_DIR; }
+std::filesystem::path project_dir() { return path_from_utf8(GOLDEN_PROJECT_DIR); }
 
 }  // namespace golden::suite

@@ -14,6 +14,7 @@
 #include "runner/platform/files.hpp"
 #include "tests/support/temp_directory.hpp"
 #include "tests/support/tool_launcher.hpp"
+#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 
@@ -93,7 +94,7 @@ void SandboxHome::remove() {
         // Never fails the case, but is never dropped either: it lands in the
         // case's output.
         try {
-            print_stderr("warning: could not remove the sandbox home " + path_.string() + ": " + failed.message() +
+            print_stderr("warning: could not remove the sandbox home " + utf8_of(path_) + ": " + failed.message() +
                          "\n");
         } catch (...) {
         }

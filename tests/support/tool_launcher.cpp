@@ -6,6 +6,7 @@
 #include "runner/base/environment.hpp"
 #include "runner/cases/check.hpp"
 #include "tests/support/project_dir.hpp"
+#include "tests/support/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {
@@ -15,12 +16,12 @@ std::filesystem::path default_tool_path() {
 }
 
 std::filesystem::path resolve_tool_path() {
-    if (auto configured = read_environment_variable("VESK_BINARY")) return std::filesystem::path(*configured);
+    if (auto configured = read_environment_variable("VESK_BINARY")) return path_from_utf8(*configured);
     return default_tool_path();
 }
 
 std::string slash_path(const std::filesystem::path& path) {
-    std::string text = path.string();
+    std::string text = utf8_of(path);
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
@@ -29,9 +30,9 @@ std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& h
                                                   const std::filesystem::path& tool) {
     std::string tool_text = slash_path(tool);
     return {
-        {"HOME", home.string()},
-        {"USERPROFILE", home.string()},
-        {"ZEB_HOME", (home / ".zeb").string()},
+        {"HOME", utf8_of(home)},
+        {"USERPROFILE", utf8_of(home)},
+        {"ZEB_HOME", utf8_of(home / ".zeb")},
         {"VESK", tool_text},
         {"LIVE", tool_text + " live"},
     };
@@ -84,7 +85,7 @@ std::optional<std::chrono::nanoseconds> time_limit_or_fail() {
 
 Command tool_command(const std::filesystem::path& home) {
     std::filesystem::path tool = resolve_tool_path();
-    return Command{tool.string(), {}, sandbox_environment(home, tool), time_limit_or_fail()};
+    return Command{utf8_of(tool), {}, sandbox_environment(home, tool), time_limit_or_fail()};
 }
 
 Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,

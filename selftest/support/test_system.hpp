@@ -1,0 +1,39 @@
+// The few system calls the project's own tests need as plumbing: changing the
+// process environment, marking a script executable, and running a shell
+// command line for its output. Implemented per platform in test_system_posix.cpp
+// and test_system_win32.cpp, so that the tests themselves stay portable.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace golden::selftest {
+
+// Sets `name` to `value` (UTF-8), an empty value included, for the C library's
+// and the system's view of the environment alike.
+void set_environment_variable(const std::string& name, const std::string& value);
+void unset_environment_variable(const std::string& name);
+
+// Sets `name` to "/bad", one unit that is not text on this system, and
+// "/vesk": a byte that is not UTF-8 on POSIX, an unpaired surrogate on Windows.
+void set_non_text_environment_variable(const std::string& name);
+
+// Lets the user run `file` (mode 0755 on POSIX; Windows has no such bit, the
+// file name's extension decides there).
+void make_executable(const std::filesystem::path& file);
+
+struct ShellAnswer {
+    int exit_status = -1;  // -1 when the command could not be run or had no exit code
+    std::string output;    // what it wrote to its standard output
+};
+
+// Runs `command_line` through the system's command interpreter and collects
+// its standard output.
+ShellAnswer run_shell_command(const std::string& command_line);
+
+// Whether the independent checkers of report output (python3's JSON parser,
+// xmllint) can be started from here: Linux programs, which a Windows build
+// running under Wine cannot start.
+bool external_checkers_available();
+
+}  // namespace golden::selftest

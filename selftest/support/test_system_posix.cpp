@@ -1,0 +1,37 @@
+// The tests' system plumbing on POSIX systems.
+#include "selftest/support/test_system.hpp"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace golden::selftest {
+
+void set_environment_variable(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void unset_environment_variable(const std::string& name) { ::unsetenv(name.c_str()); }
+
+void set_non_text_environment_variable(const std::string& name) {
+    ::setenv(name.c_str(), "/bad\xFF/vesk", 1);
+}
+
+void make_executable(const std::filesystem::path& file) { ::chmod(file.c_str(), 0755); }
+
+ShellAnswer run_shell_command(const std::string& command_line) {
+    ShellAnswer answer;
+    FILE* pipe = ::popen(command_line.c_str(), "r");
+    if (pipe == nullptr) return answer;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) answer.output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    answer.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return answer;
+}
+
+bool external_checkers_available() { return true; }
+
+}  // namespace golden::selftest

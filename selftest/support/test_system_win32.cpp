@@ -1,0 +1,61 @@
+// The tests' system plumbing on Windows: wide calls throughout, UTF-8 in the
+// program.
+#include "selftest/support/test_system.hpp"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace golden::selftest {
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+    return result;
+}
+
+// The C runtime keeps its own copy of the environment; _wputenv_s changes both
+// it and the system's, but takes an empty value as removal, which the system
+// call then puts right.
+void set_wide(const std::wstring& name, const std::wstring& value) {
+    _wputenv_s(name.c_str(), value.c_str());
+    SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+}  // namespace
+
+void set_environment_variable(const std::string& name, const std::string& value) {
+    set_wide(wide(name), wide(value));
+}
+
+void unset_environment_variable(const std::string& name) {
+    const std::wstring wide_name = wide(name);
+    _wputenv_s(wide_name.c_str(), L"");
+    SetEnvironmentVariableW(wide_name.c_str(), nullptr);
+}
+
+void set_non_text_environment_variable(const std::string& name) {
+    set_wide(wide(name), std::wstring(L"/bad") + wchar_t(0xD800) + L"/vesk");
+}
+
+void make_executable(const std::filesystem::path&) {}
+
+ShellAnswer run_shell_command(const std::string& command_line) {
+    ShellAnswer answer;
+    FILE* pipe = _wpopen(wide(command_line).c_str(), L"rb");
+    if (pipe == nullptr) return answer;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) answer.output.append(buffer, got);
+    answer.exit_status = _pclose(pipe);
+    return answer;
+}
+
+bool external_checkers_available() { return false; }
+
+}  // namespace golden::selftest

@@ -1,0 +1,21 @@
+// Paths to and from UTF-8 text. The narrow string forms of a path use the
+// ANSI code page on Windows; these go through char8_t, so the text is UTF-8
+// on every platform.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace golden::suite {
+
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::string utf8_of(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace golden::suite
