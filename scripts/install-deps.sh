@@ -22,6 +22,7 @@ if [[ ${1:-} == windows ]]; then
   packages+=(
     g++-mingw-w64-x86-64-posix  # g++ 12 for 64-bit Windows, with the POSIX thread model std::thread needs
     wine64                      # runs the Windows executables (tests and suite) on Linux
+    bsdutils                    # script(1): the console tests run on a pseudo-terminal, where Wine gives a console
   )
 fi
 

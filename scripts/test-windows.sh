@@ -5,7 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh windows
-bash scripts/build.sh target/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# The two delivery cases pipe their input to the tool through bash, and a
+# Windows program under Wine cannot run the Linux bash (its exit status does
+# not come back); they are skipped here only, in the whole-suite run and as
+# single cases. On Windows itself, with a bash on PATH, they run.
+delivery_cases=golden_deliver
+bash scripts/build.sh target/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  "-DGOLDEN_SUITE_ARGS=--skip;$delivery_cases"
 
 export WINEPREFIX="${WINEPREFIX:-$PWD/target/wine-prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -19,4 +25,4 @@ bash scripts/wine-run.sh wineboot --init
 "$wineserver" -p
 
 cd target/windows
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" -E "^golden_vesk\\.$delivery_cases"
