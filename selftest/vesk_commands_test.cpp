@@ -105,7 +105,9 @@ TEST_F(VeskTool, StopTakesAListenerOfflineAndSessionCommandsActOnOfflineOnes) {
     EXPECT_EQ(vesk({"list"}).out, "");
     EXPECT_EQ(vesk({"list", "--all"}).out, "a offline\n");
     // Delivery needs its message fed through bash; without it the rest still runs.
-    if (selftest::bash_available()) EXPECT_EQ(vesk_fed("x", "deliver a b").err, "NO_PERCH:a\n");
+    if (selftest::bash_available()) {
+        EXPECT_EQ(vesk_fed("x", "deliver a b").err, "NO_PERCH:a\n");
+    }
 
     ToolRun resume = vesk({"session-resume"});
     EXPECT_EQ(resume.exit_code, 0);
