@@ -202,7 +202,9 @@ TEST(GoldenCases, AllNinePassTogetherAgainstTheStandInEachInItsOwnSandbox) {
     ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
     // Where bash cannot be started (Windows under Wine), the two delivery
     // cases, whose pipeline runs bash, are left out; the other seven run.
-    auto runs_here = [](std::string_view name) { return selftest::bash_available() || !name.starts_with("golden_deliver"); };
+    auto runs_here = [](std::string_view name) {
+        return selftest::bash_available() || !name.starts_with("golden_deliver");
+    };
     std::vector<CaseRun> runs(CaseRegistry.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < CaseRegistry.size(); ++i) {
