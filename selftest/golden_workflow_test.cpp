@@ -211,6 +211,7 @@ std::string replaced(std::string text, const std::string& placeholder, const std
 std::string file_state(const fs::path& file) { return fs::exists(file) ? read_text(file) : kMissing; }
 
 TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
+    GOLDEN_SKIP_WITHOUT_BASH("each fake tool (a bash script)");
     for (const WorkflowCase& c : workflow_cases) {
         SCOPED_TRACE(c.title);
         SandboxHome scratch = check_ok(create_temporary_directory());

@@ -13,6 +13,7 @@
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/recording_output.hpp"
+#include "selftest/support/test_system.hpp"
 #include "tests/support/sandbox_home.hpp"
 
 namespace golden {
@@ -182,7 +183,7 @@ TEST_F(ListingLogFile, MissingDirectoryFailsBeforeAnythingIsListed) {
     const IoStatus status = list_cases(options, table, writer);
     ASSERT_TRUE(status.failed());
     EXPECT_EQ(status.error().kind, IoErrorKind::NotFound);
-    EXPECT_EQ(status.error().os_code, ENOENT);
+    EXPECT_EQ(status.error().os_code, selftest::missing_directory_error().os_code);
     EXPECT_TRUE(writer.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

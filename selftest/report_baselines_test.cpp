@@ -96,12 +96,12 @@ void write_file(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-// A child without an exit code of its own was ended by a signal (on Windows:
-// ended by an exception, whose code comes back negative).
+// A child ended by a signal is described in the same words on Windows when it
+// ended abnormally (abort's exit code 3, or a crash's NTSTATUS code), so one
+// set of baselines serves both platforms.
 std::string describe_status(const suite::CommandOutput& output) {
-    const std::int32_t code = suite::exit_code_of(output);
-    if (code >= 0) return "exit " + std::to_string(code);
-    return "killed by a signal";
+    if (selftest::ended_abnormally(output.status)) return "killed by a signal";
+    return "exit " + std::to_string(suite::exit_code_of(output));
 }
 
 class ReportBaselines : public ::testing::TestWithParam<Scenario> {};

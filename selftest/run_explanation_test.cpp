@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "selftest/support/test_system.hpp"
+
 namespace golden::suite {
 namespace {
 
@@ -44,7 +46,7 @@ TEST(RunExplanation, StreamExcerpts) {
 TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
     Command command{"/p/vesk", {"list"}, {}};
     CommandOutput output;
-    output.status = 2 << 8;  // exited with code 2
+    output.status = selftest::status_of_exit_code(2);
     output.stdout_bytes = bytes_of("x\n");
     EXPECT_EQ(explain_tool_run(command, output),
               "GOLDEN_EXPLAIN: the tool run of this case\n"

@@ -129,8 +129,8 @@ TEST(RunSuite, LogFileInAMissingDirectoryEndsTheRunBeforeAnyOutput) {
         EXPECT_EQ(suite::exit_code_of(out), 101);
         EXPECT_EQ(out_text(out), "");
         EXPECT_EQ(err_text(out),
-                  "warning: `--logfile` is deprecatederror: io error when listing tests: NotFound (os error 2): "
-                  "\"No such file or directory\"\n");
+                  "warning: `--logfile` is deprecatederror: io error when listing tests: " +
+                      describe(selftest::missing_directory_error()) + "\n");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "runner/selection/selection.hpp"
 #include "runner/selection/shuffle.hpp"
 #include "selftest/case_table_fixture.hpp"
+#include "selftest/support/test_system.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/sandbox_home.hpp"
 
@@ -57,6 +58,16 @@ TEST(ShardCases, ShardsTheFilteredListNotTheTable) {
     }
 }
 
+// What the whole-suite runs below leave out: nothing where bash runs; on
+// Windows the two delivery cases (golden_deliver, golden_deliver_no_target),
+// whose pipeline runs bash, which a Windows build cannot start under Wine.
+const char* const kDeliveryCases = "golden_deliver";
+
+std::vector<std::string> whole_suite_args(std::vector<std::string> args = {}) {
+    if (!selftest::bash_available()) args.insert(args.end(), {"--skip", kDeliveryCases});
+    return args;
+}
+
 // The suite executable, its output and exit code; explain and approve off
 // whatever the calling environment says.
 struct SuiteRun {
@@ -84,22 +95,28 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFile) {
     std::vector<std::string> listed;
-    for (const std::string& line : lines_of(run_suite_executable({"--list", "--format", "terse"}, {}).out)) {
+    for (const std::string& line :
+         lines_of(run_suite_executable(whole_suite_args({"--list", "--format", "terse"}), {}).out)) {
         listed.push_back(line.substr(0, line.rfind(": ")));
     }
-    ASSERT_EQ(listed.size(), 9u);
+    ASSERT_EQ(listed.size(), selftest::bash_available() ? 9u : 7u);
 
     suite::SandboxHome scratch = check_ok(suite::create_temporary_directory());
     std::map<std::string, int> runs;
     for (int index = 0; index < 3; ++index) {
         const std::filesystem::path status = scratch.path() / ("status" + std::to_string(index));
-        SuiteRun shard = run_suite_executable({}, {{"TEST_TOTAL_SHARDS", "3"},
-                                                   {"TEST_SHARD_INDEX", std::to_string(index)},
-                                                   {"TEST_SHARD_STATUS_FILE", status.string()}});
+        SuiteRun shard = run_suite_executable(whole_suite_args(), {{"TEST_TOTAL_SHARDS", "3"},
+                                                                   {"TEST_SHARD_INDEX", std::to_string(index)},
+                                                                   {"TEST_SHARD_STATUS_FILE", status.string()}});
         EXPECT_EQ(shard.exit_code, 0) << shard.out << shard.err;
         EXPECT_TRUE(std::filesystem::exists(status)) << index;
-        EXPECT_NE(shard.out.find("\nrunning 3 tests\n"), std::string::npos) << shard.out;
-        EXPECT_NE(shard.out.find("3 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out;"), std::string::npos)
+        // Name positions index, index + 3, ... of the listed cases: 3 each of 9.
+        const std::size_t count = (listed.size() + 2 - static_cast<std::size_t>(index)) / 3;
+        const std::string in_shard = std::to_string(count);
+        const std::string left_out = std::to_string(9 - count);
+        EXPECT_NE(shard.out.find("\nrunning " + in_shard + " tests\n"), std::string::npos) << shard.out;
+        EXPECT_NE(shard.out.find(in_shard + " passed; 0 failed; 0 ignored; 0 measured; " + left_out + " filtered out;"),
+                  std::string::npos)
             << shard.out;
         for (const std::string& line : lines_of(shard.out)) {
             if (line.starts_with("test ") && line.ends_with(" ... ok")) ++runs[line.substr(5, line.size() - 12)];
@@ -112,7 +129,8 @@ TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFil
 TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
     // Sharding comes first, so the order is the seed's order over the shard's
     // own names, and the same seed gives the same order again.
-    std::vector<std::string> args{"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1"};
+    std::vector<std::string> args =
+        whole_suite_args({"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1"});
     std::vector<suite::EnvironmentEntry> env{
         {"TEST_UNSTABLE_OK", "1"}, {"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}};
     auto started_order = [](const std::string& out) {
@@ -124,11 +142,13 @@ TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
         return names;
     };
     RunOptions options;
-    Admission shard = admit_cases(options, 9, shard_cases(Sharding{3, 1}, golden_table()));
+    if (!selftest::bash_available()) options.skip = {kDeliveryCases};
+    Admission shard = admit_cases(options, 9, shard_cases(Sharding{3, 1}, select_cases(options, golden_table())));
     shuffle_cases(42, shard.cases);
     std::vector<std::string> expected;
     for (const SelectedCase& selected : shard.cases) expected.push_back(selected.desc.name());
-    ASSERT_EQ(expected.size(), 3u);
+    // The second of three shards: 3 of the 9 cases, or 2 of the 7 left on Windows.
+    ASSERT_EQ(expected.size(), selftest::bash_available() ? 3u : 2u);
 
     EXPECT_EQ(started_order(run_suite_executable(args, env).out), expected);
     EXPECT_EQ(started_order(run_suite_executable(args, env).out), expected);

@@ -102,12 +102,14 @@ protected:
 };
 
 TEST_F(FakeTool, SetupMarkerOnStandardOutputFailsTheStderrCheckShowingAllOfStderr) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     use_fake("echo READY:testid; printf 'line one\\nline two\\n' >&2");
     expect_failure(run_registered_case("golden_setup"),
                    "setup stderr should contain 'READY:testid', got: line one\nline two\n");
 }
 
 TEST_F(FakeTool, WrongExitCodeFailsWithBothValues) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     use_fake("exit 3");
     std::int32_t golden = golden_exit_code("list_empty");
     ASSERT_NE(golden, 3);
@@ -117,12 +119,14 @@ TEST_F(FakeTool, WrongExitCodeFailsWithBothValues) {
 }
 
 TEST_F(FakeTool, MissingReadyFileFailsSetupAfterTheMarkerCheck) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     use_fake("echo READY:testid >&2");
     expect_failure(run_registered_case("golden_setup"),
                    "assertion failed: home.path().join(\".zeb/veskery/testid/ready\").exists()");
 }
 
 TEST_F(FakeTool, SetupPassesWhenTheToolMakesTheReadyFileUnderZebHome) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     use_fake(R"(mkdir -p "$ZEB_HOME/veskery/$2" && touch "$ZEB_HOME/veskery/$2/ready" && echo "READY:$2" >&2)");
     CaseRun run = run_registered_case("golden_setup");
     EXPECT_TRUE(run.passed) << run.message;
@@ -130,12 +134,14 @@ TEST_F(FakeTool, SetupPassesWhenTheToolMakesTheReadyFileUnderZebHome) {
 }
 
 TEST_F(FakeTool, UnknownCommandWithoutTheNameFailsBeforeTheUsageCheck) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     use_fake("echo 'Usage: tool <command>' >&2; exit 2");
     expect_failure(run_registered_case("golden_unknown_cmd"),
                    "unknown_cmd stderr should mention 'foobar', got: Usage: tool <command>\n");
 }
 
 TEST_F(FakeTool, SandboxIsRemovedAfterAFailedCase) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     use_fake(R"(printf '%s' "$HOME" >&2)");
     CaseRun run = run_registered_case("golden_setup");
     const std::string prefix = "setup stderr should contain 'READY:testid', got: ";
@@ -148,13 +154,14 @@ TEST_F(FakeTool, SandboxIsRemovedAfterAFailedCase) {
 TEST_F(FakeTool, EmptyVeskBinaryFailsWithTheLaunchMessage) {
     binary_.emplace("VESK_BINARY", "");
     expect_failure(run_registered_case("golden_stop_nonexistent"),
-                   "failed to run vesk.sh stop nosuchid: " + describe(IoError::from_errno(ENOENT)));
+                   "failed to run vesk.sh stop nosuchid: " + describe(selftest::missing_file_error()));
 }
 
 // The pipeline of golden_deliver runs the default tool; these need its build.
 class FakeSetupBeforeRealDelivery : public FakeTool {
 protected:
     void SetUp() override {
+        GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
         if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
     }
 
@@ -193,13 +200,20 @@ TEST_F(FakeSetupBeforeRealDelivery, DeliverNoTargetIgnoresVeskBinary) {
 TEST(GoldenCases, AllNinePassTogetherAgainstTheStandInEachInItsOwnSandbox) {
     if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
     ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+    // Where bash cannot be started (Windows under Wine), the two delivery
+    // cases, whose pipeline runs bash, are left out; the other seven run.
+    auto runs_here = [](std::string_view name) {
+        return selftest::bash_available() || !name.starts_with("golden_deliver");
+    };
     std::vector<CaseRun> runs(CaseRegistry.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < CaseRegistry.size(); ++i) {
+        if (!runs_here(CaseRegistry[i].name)) continue;
         threads.emplace_back([&runs, i] { runs[i] = run_registered_case(CaseRegistry[i].name); });
     }
     for (std::thread& thread : threads) thread.join();
     for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!runs_here(CaseRegistry[i].name)) continue;
         EXPECT_TRUE(runs[i].passed) << CaseRegistry[i].name << ": " << runs[i].message;
         EXPECT_EQ(runs[i].captured, "") << CaseRegistry[i].name;
     }

@@ -103,7 +103,7 @@ TEST_F(GoldenFileReads, GoldenDirectoryIsUnderTheProject) {
 // The first line names the full path and the system's message; the second
 // names the file in the repository and how to create it.
 std::string missing_golden_message(const std::string& file) {
-    return "Failed to read " + (golden_dir() / file).string() + ": No such file or directory (os error 2)\n" +
+    return "Failed to read " + (golden_dir() / file).string() + ": " + message_text(selftest::missing_file_error()) + "\n" +
            "the golden file tests/golden/vesk/" + file + " does not exist; to create it from what the tool does, " +
            "run the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact " +
            "golden_no_such_base";

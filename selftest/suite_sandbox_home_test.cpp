@@ -15,12 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// `dir` without a trailing separator: the system's temporary path ends in one
+// on Windows.
+fs::path without_trailing_separator(const fs::path& dir) { return dir.has_filename() ? dir : dir.parent_path(); }
+
 TEST(SandboxHome, IsAFreshDotTmpDirectoryInTheTemporaryDirectory) {
     SandboxHome first = make_sandbox_home();
     SandboxHome second = make_sandbox_home();
     for (const SandboxHome* home : {&first, &second}) {
         EXPECT_TRUE(home->path().is_absolute());
-        EXPECT_EQ(home->path().parent_path(), fs::absolute(fs::temp_directory_path()));
+        EXPECT_EQ(home->path().parent_path(), without_trailing_separator(fs::absolute(fs::temp_directory_path())));
         std::string name = home->path().filename().string();
         EXPECT_EQ(name.size(), 10u) << name;
         EXPECT_TRUE(name.starts_with(".tmp")) << name;
@@ -30,7 +34,7 @@ TEST(SandboxHome, IsAFreshDotTmpDirectoryInTheTemporaryDirectory) {
 
 TEST(SandboxHome, HonoursTmpdir) {
     SandboxHome outer = check_ok(create_temporary_directory());
-    testing::ScopedEnvironmentVariable tmpdir("TMPDIR", outer.path().string());
+    testing::ScopedEnvironmentVariable tmpdir(selftest::kTemporaryDirectoryVariable, outer.path().string());
     SandboxHome inner = make_sandbox_home();
     EXPECT_EQ(inner.path().parent_path(), outer.path());
 }
@@ -80,7 +84,11 @@ TEST(SandboxHome, ReleaseRemovesTheDirectoryWithEverythingInIt) {
         path = home.path();
         fs::create_directories(path / ".zeb/veskery/testid");
         std::ofstream(path / ".zeb/veskery/testid/ready") << "x";
-        fs::create_symlink("/", path / "root-link");
+        // The Windows build's std::filesystem (mingw) makes no symbolic links;
+        // everywhere else the link must be made.
+        std::error_code link_error;
+        fs::create_symlink("/", path / "root-link", link_error);
+        ASSERT_TRUE(!link_error || link_error == std::errc::function_not_supported) << link_error.message();
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
     EXPECT_TRUE(fs::exists("/"));
@@ -108,7 +116,8 @@ TEST(SandboxHome, MovingHandsOverTheDirectory) {
 
 TEST(SandboxHome, UnusableTemporaryDirectoryFailsTheCaseAsAnErrorUsedAsAValue) {
     SandboxHome outer = check_ok(create_temporary_directory());
-    testing::ScopedEnvironmentVariable tmpdir("TMPDIR", (outer.path() / "missing").string());
+    testing::ScopedEnvironmentVariable tmpdir(selftest::kTemporaryDirectoryVariable,
+                                              (outer.path() / "missing").string());
     auto message = testing::failure_message_of([] { make_sandbox_home(); });
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(message->starts_with(std::string(kErrorUsedAsValue) + ": ")) << *message;

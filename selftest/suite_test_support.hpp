@@ -41,6 +41,14 @@ private:
     std::optional<std::string> old_;
 };
 
+// Ends the test as skipped where bash cannot be started (a Windows build
+// under Wine): what it checks needs a bash script standing in for the tool,
+// or bash to feed one.
+#define GOLDEN_SKIP_WITHOUT_BASH(what)                                                          \
+    if (!::golden::selftest::bash_available())                                                 \
+    GTEST_SKIP() << what << " needs bash, a Linux program that this Windows build cannot start " \
+                            "under Wine"
+
 // Writes an executable bash script `name` with `body` into `dir`.
 inline std::filesystem::path write_script(const std::filesystem::path& dir, const std::string& name,
                                           const std::string& body) {

@@ -14,6 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnvironmentVariable;
 
+// `home` joined with `name` by the platform's separator, as ZEB_HOME is.
+std::string joined(const std::string& home, const std::string& name) {
+    return home + fs::path("/").make_preferred().string() + name;
+}
+
 std::vector<std::pair<std::string, std::string>> entries(const Command& command) {
     std::vector<std::pair<std::string, std::string>> result;
     for (const EnvironmentEntry& entry : command.env) result.emplace_back(entry.name, entry.value);
@@ -54,7 +59,7 @@ TEST(ToolCommand, RunsTheResolvedToolWithTheSandboxEnvironmentInOrder) {
     EXPECT_EQ(entries(command), (std::vector<std::pair<std::string, std::string>>{
                                     {"HOME", "/tmp/.tmpAbCdEf"},
                                     {"USERPROFILE", "/tmp/.tmpAbCdEf"},
-                                    {"ZEB_HOME", "/tmp/.tmpAbCdEf/.zeb"},
+                                    {"ZEB_HOME", joined("/tmp/.tmpAbCdEf", ".zeb")},
                                     {"VESK", "/other/vesk"},
                                     {"LIVE", "/other/vesk live"},
                                 }));
@@ -70,7 +75,7 @@ TEST(PipelineCommand, EchoesTheInputIntoTheDefaultToolWhateverVeskBinarySays) {
     EXPECT_EQ(entries(command), (std::vector<std::pair<std::string, std::string>>{
                                     {"HOME", "/h"},
                                     {"USERPROFILE", "/h"},
-                                    {"ZEB_HOME", "/h/.zeb"},
+                                    {"ZEB_HOME", joined("/h", ".zeb")},
                                     {"VESK", tool},
                                     {"LIVE", tool + " live"},
                                 }));
@@ -89,6 +94,7 @@ TEST(ShellWord, OrdinaryPathsStayAsTheyAreOthersAreSingleQuoted) {
 }
 
 TEST(ShellWord, TheShellReadsTheQuotedWordBackAsTheOriginalText) {
+    GOLDEN_SKIP_WITHOUT_BASH("reading the quoted word back");
     for (std::string text : {"/my dir/vesk", "/it's/ve\"sk", "/$HOME/`echo x`/*;|&", "tab\there"}) {
         auto out = run_captured(Command{"bash", {"-c", "printf '%s' " + shell_word(text)}, {}});
         ASSERT_TRUE(out.ok());
@@ -97,6 +103,7 @@ TEST(ShellWord, TheShellReadsTheQuotedWordBackAsTheOriginalText) {
 }
 
 TEST(ToolCommand, TheChildSeesTheSandboxEnvironmentAndItsArguments) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool that prints what it sees");
     SandboxHome scripts = check_ok(create_temporary_directory());
     fs::path fake = testing::write_script(
         scripts.path(), "fake-vesk", R"(printf '%s\n' "$HOME" "$USERPROFILE" "$ZEB_HOME" "$VESK" "$LIVE" "$*")");
@@ -108,7 +115,7 @@ TEST(ToolCommand, TheChildSeesTheSandboxEnvironmentAndItsArguments) {
     ASSERT_TRUE(out.ok());
     std::string h = home.path().string();
     EXPECT_EQ(bytes_text(out.value().stdout_bytes),
-              h + "\n" + h + "\n" + h + "/.zeb\n" + fake.string() + "\n" + fake.string() + " live\nstop --all\n");
+              h + "\n" + h + "\n" + joined(h, ".zeb") + "\n" + fake.string() + "\n" + fake.string() + " live\nstop --all\n");
 }
 
 }  // namespace

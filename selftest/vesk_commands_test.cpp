@@ -22,7 +22,7 @@ struct ToolRun {
 
 class VeskTool : public ::testing::Test {
 protected:
-    static constexpr const char* kTool = GOLDEN_BINARY_DIR "/vesk";
+    static constexpr const char* kTool = GOLDEN_BINARY_DIR "/vesk" GOLDEN_EXECUTABLE_SUFFIX;
 
     ToolRun finish(const Command& command) {
         auto result = run_captured(command);
@@ -37,7 +37,9 @@ protected:
         return finish(Command{kTool, std::move(args), sandbox_environment(home_.path(), kTool)});
     }
 
-    // The tool with `input` on its standard input.
+    // The tool with `input` on its standard input, fed through bash: the
+    // launcher gives a child no standard input. Callers skip where bash is
+    // missing (GOLDEN_SKIP_WITHOUT_BASH).
     ToolRun vesk_fed(const std::string& input, const std::string& args) {
         return finish(Command{"bash",
                               {"-c", "printf '%s' \"$INPUT\" | " + shell_word(kTool) + " " + args},
@@ -77,6 +79,7 @@ TEST_F(VeskTool, ListWithNobodyRegisteredHintsAtAll) {
 }
 
 TEST_F(VeskTool, DeliverLeavesTheMessageWithItsSenderInTheInbox) {
+    GOLDEN_SKIP_WITHOUT_BASH("feeding the message on standard input");
     ASSERT_EQ(vesk({"setup", "recvr"}).exit_code, 0);
     ToolRun sent = vesk_fed("hello world\n", "deliver recvr senderid");
     EXPECT_EQ(sent.exit_code, 0);
@@ -87,6 +90,7 @@ TEST_F(VeskTool, DeliverLeavesTheMessageWithItsSenderInTheInbox) {
 }
 
 TEST_F(VeskTool, DeliverToAnUnregisteredTargetFails) {
+    GOLDEN_SKIP_WITHOUT_BASH("feeding the message on standard input");
     ToolRun refused = vesk_fed("msg\n", "deliver nosuchid fromid");
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_EQ(refused.err, "NO_PERCH:nosuchid\n");
@@ -100,7 +104,10 @@ TEST_F(VeskTool, StopTakesAListenerOfflineAndSessionCommandsActOnOfflineOnes) {
     EXPECT_EQ(stop.err, "STOPPED:a\n");
     EXPECT_EQ(vesk({"list"}).out, "");
     EXPECT_EQ(vesk({"list", "--all"}).out, "a offline\n");
-    EXPECT_EQ(vesk_fed("x", "deliver a b").err, "NO_PERCH:a\n");
+    // Delivery needs its message fed through bash; without it the rest still runs.
+    if (selftest::bash_available()) {
+        EXPECT_EQ(vesk_fed("x", "deliver a b").err, "NO_PERCH:a\n");
+    }
 
     ToolRun resume = vesk({"session-resume"});
     EXPECT_EQ(resume.exit_code, 0);

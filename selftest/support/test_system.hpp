@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "runner/base/io_error.hpp"
+
 namespace golden::selftest {
 
 // Sets `name` to `value` (UTF-8), an empty value included, for the C library's
@@ -17,6 +19,10 @@ void unset_environment_variable(const std::string& name);
 // Sets `name` to "/bad", one unit that is not text on this system, and
 // "/vesk": a byte that is not UTF-8 on POSIX, an unpaired surrogate on Windows.
 void set_non_text_environment_variable(const std::string& name);
+
+// The variable that names the temporary directory: TMPDIR on POSIX; TMP on
+// Windows, the first that GetTempPathW reads.
+extern const char* const kTemporaryDirectoryVariable;
 
 // Lets the user run `file` (mode 0755 on POSIX; Windows has no such bit, the
 // file name's extension decides there).
@@ -35,5 +41,27 @@ ShellAnswer run_shell_command(const std::string& command_line);
 // xmllint) can be started from here: Linux programs, which a Windows build
 // running under Wine cannot start.
 bool external_checkers_available();
+
+// Whether bash, and the bash scripts tests write to stand in for the tool, can
+// be started from here. A Windows build under Wine cannot start a Linux
+// program, and no Windows bash is there.
+bool bash_available();
+
+// The errors this system reports for a missing file in an existing directory,
+// and for a path whose directory is missing: ENOENT for both on POSIX;
+// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND, with their own messages, on
+// Windows.
+IoError missing_file_error();
+IoError missing_directory_error();
+
+// The status a child that exited with `code` leaves in CommandOutput::status:
+// the wait status on POSIX, the exit code itself on Windows.
+int status_of_exit_code(int code);
+
+// Whether the child that left `status` in CommandOutput::status ended
+// abnormally rather than by exiting on its own: ended by a signal on POSIX.
+// On Windows every ending has an exit code; abort() ends the process with 3
+// and a crash with an NTSTATUS error code (top bit set), and both count.
+bool ended_abnormally(int status);
 
 }  // namespace golden::selftest

@@ -1,6 +1,7 @@
 // The tests' system plumbing on POSIX systems.
 #include "selftest/support/test_system.hpp"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@ void set_non_text_environment_variable(const std::string& name) {
     ::setenv(name.c_str(), "/bad\xFF/vesk", 1);
 }
 
+const char* const kTemporaryDirectoryVariable = "TMPDIR";
+
 void make_executable(const std::filesystem::path& file) { ::chmod(file.c_str(), 0755); }
 
 ShellAnswer run_shell_command(const std::string& command_line) {
@@ -33,5 +36,15 @@ ShellAnswer run_shell_command(const std::string& command_line) {
 }
 
 bool external_checkers_available() { return true; }
+
+bool bash_available() { return true; }
+
+IoError missing_file_error() { return IoError::from_errno(ENOENT); }
+
+IoError missing_directory_error() { return IoError::from_errno(ENOENT); }
+
+int status_of_exit_code(int code) { return code << 8; }
+
+bool ended_abnormally(int status) { return !WIFEXITED(status); }
 
 }  // namespace golden::selftest

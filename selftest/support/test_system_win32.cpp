@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "runner/platform/windows_text.hpp"
+
 namespace golden::selftest {
 
 namespace {
@@ -43,6 +45,8 @@ void set_non_text_environment_variable(const std::string& name) {
     set_wide(wide(name), std::wstring(L"/bad") + wchar_t(0xD800) + L"/vesk");
 }
 
+const char* const kTemporaryDirectoryVariable = "TMP";
+
 void make_executable(const std::filesystem::path&) {}
 
 ShellAnswer run_shell_command(const std::string& command_line) {
@@ -57,5 +61,18 @@ ShellAnswer run_shell_command(const std::string& command_line) {
 }
 
 bool external_checkers_available() { return false; }
+
+bool bash_available() { return false; }
+
+IoError missing_file_error() { return platform::windows_error(ERROR_FILE_NOT_FOUND); }
+
+IoError missing_directory_error() { return platform::windows_error(ERROR_PATH_NOT_FOUND); }
+
+int status_of_exit_code(int code) { return code; }
+
+bool ended_abnormally(int status) {
+    constexpr int kAbortExitCode = 3;
+    return status == kAbortExitCode || (static_cast<unsigned>(status) & 0x80000000u) != 0;
+}
 
 }  // namespace golden::selftest
