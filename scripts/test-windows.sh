@@ -20,9 +20,9 @@ if [[ ! -x $wineserver ]]; then wineserver=$(command -v wineserver); fi
 # One Wine server for the whole step, so that each test does not pay for
 # starting it again; it is stopped however the step ends.
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wineserver" -p
 # The first start sets the prefix up.
 bash scripts/wine-run.sh wineboot --init
-"$wineserver" -p
 
 cd target/windows
 ctest --output-on-failure -j "$(nproc)" -E "^golden_vesk\\.$delivery_cases"
