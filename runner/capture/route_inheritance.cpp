@@ -3,6 +3,7 @@
 #include "runner/capture/route_inheritance.hpp"
 
 #include <atomic>
+#include <memory>
 
 namespace golden {
 
@@ -15,5 +16,14 @@ RouteInheritance::RouteInheritance() { installed.fetch_add(1); }
 RouteInheritance::~RouteInheritance() { installed.fetch_sub(1); }
 
 CaptureRoute route_for_new_thread() { return installed.load() > 0 ? thread_route() : nullptr; }
+
+void* run_routed_thread_start(void* routed_start) {
+    std::unique_ptr<RoutedThreadStart> owned(static_cast<RoutedThreadStart*>(routed_start));
+    set_thread_route(std::move(owned->route));
+    auto start = owned->start;
+    void* argument = owned->argument;
+    owned.reset();
+    return start(argument);
+}
 
 }  // namespace golden

@@ -23,4 +23,17 @@ public:
 // the thread-start interception.
 CaptureRoute route_for_new_thread();
 
+// A thread start routine with its argument and the route the new thread
+// starts with: what the thread-start interception hands the system's thread
+// creation in place of the caller's routine.
+struct RoutedThreadStart {
+    void* (*start)(void*);
+    void* argument;
+    CaptureRoute route;
+};
+
+// The start routine for a RoutedThreadStart made with new: takes it over,
+// sets the route on the new thread and runs the caller's routine.
+void* run_routed_thread_start(void* routed_start);
+
 }  // namespace golden

@@ -2,13 +2,11 @@
 // pthread_create in an executable that links it, so every thread creation in
 // the process (the standard library's included) passes through here. A thread
 // created while the creator's output is routed and RouteInheritance is
-// installed starts with a small trampoline that sets the same route before it
-// runs the real start routine. Everything else goes to the system's
+// installed starts through run_routed_thread_start, which sets the same route
+// before it runs the real start routine. Everything else goes to the system's
 // pthread_create unchanged. Linked only by executables that ask for it.
 #include <dlfcn.h>
 #include <pthread.h>
-
-#include <memory>
 
 #include "runner/capture/route_inheritance.hpp"
 
@@ -23,21 +21,6 @@ CreateFunction system_pthread_create() {
     return next;
 }
 
-struct Trampoline {
-    void* (*start)(void*);
-    void* argument;
-    CaptureRoute route;
-};
-
-void* start_with_route(void* raw) {
-    std::unique_ptr<Trampoline> trampoline(static_cast<Trampoline*>(raw));
-    set_thread_route(std::move(trampoline->route));
-    auto start = trampoline->start;
-    void* argument = trampoline->argument;
-    trampoline.reset();
-    return start(argument);
-}
-
 }  // namespace
 
 }  // namespace golden
@@ -48,8 +31,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     CreateFunction create = system_pthread_create();
     CaptureRoute route = route_for_new_thread();
     if (!route) return create(thread, attributes, start, argument);
-    auto* trampoline = new Trampoline{start, argument, std::move(route)};
-    int error = create(thread, attributes, start_with_route, trampoline);
-    if (error != 0) delete trampoline;
+    auto* routed = new RoutedThreadStart{start, argument, std::move(route)};
+    int error = create(thread, attributes, run_routed_thread_start, routed);
+    if (error != 0) delete routed;
     return error;
 }
