@@ -347,6 +347,19 @@ TEST(CompiledDescription, StringOffsetsAreAbsentCancelledOrInsideTheTable) {
     for (const Row& row : rows) EXPECT_EQ(is_sound_compiled_description(row.bytes), row.sound) << row.title;
 }
 
+TEST(CompiledDescription, ExtendedSectionWithoutCapabilitiesHoldsNoTable) {
+    const std::string plain = compiled_description({0}, std::string("ab\0", 3));
+    // The header: no booleans, numbers or strings, no items, then the table size.
+    auto without_capabilities = [&](std::string_view table) {
+        std::string bytes = plain + '\0' + little_endian_short(0) + little_endian_short(0) + little_endian_short(0) +
+                            little_endian_short(0) + little_endian_short(static_cast<int>(table.size()));
+        return bytes + std::string(table);
+    };
+    EXPECT_TRUE(is_sound_compiled_description(without_capabilities("")));
+    EXPECT_FALSE(is_sound_compiled_description(without_capabilities(std::string("a\0", 2))));
+    EXPECT_FALSE(is_sound_compiled_description(without_capabilities(std::string("\0", 1))));
+}
+
 TEST(CompiledDescription, EverySystemDescriptionIsSound) {
     std::size_t seen = 0;
     for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {

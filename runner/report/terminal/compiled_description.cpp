@@ -84,6 +84,9 @@ bool sound_extended_section(Reader& reader, int number_size) {
     auto table_size = reader.number();
     if (!booleans || !numbers || !strings || !offset_count || !table_size) return false;
     if (*booleans < 0 || *numbers < 0 || *strings < 0 || *offset_count < 0 || *table_size < 0) return false;
+    // Without capabilities nothing refers to the table, and the library frees
+    // a table it holds in that case twice.
+    if (*booleans + *numbers + *strings == 0 && *table_size != 0) return false;
     if (!reader.take(*booleans)) return false;
     reader.align_even();
     if (!reader.take(static_cast<long>(*numbers) * number_size)) return false;
