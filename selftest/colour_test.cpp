@@ -4,8 +4,12 @@
 // with tic, are in selftest/posix/terminal_test.cpp.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/terminal/console_terminal.hpp"
@@ -293,6 +297,84 @@ TEST(CompiledDescription, DamagedFilesAreRefusedBeforeTheLibraryReadsThem) {
                                     whole.substr(12 + static_cast<unsigned char>(whole[2]))},
     };
     for (const Row& row : rows) EXPECT_FALSE(is_sound_compiled_description(row.bytes)) << row.title;
+}
+
+// A 16-bit number as the compiled format stores it, low byte first.
+std::string little_endian_short(int value) {
+    return {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff)};
+}
+
+// A compiled description named "t" with no booleans or numbers: `offsets`
+// into `table` as its strings.
+std::string compiled_description(const std::vector<int>& offsets, std::string_view table) {
+    std::string bytes = little_endian_short(0432) + little_endian_short(2) + little_endian_short(0) +
+                        little_endian_short(0) + little_endian_short(static_cast<int>(offsets.size())) +
+                        little_endian_short(static_cast<int>(table.size())) + std::string("t\0", 2);
+    for (int offset : offsets) bytes += little_endian_short(offset);
+    return bytes + std::string(table);
+}
+
+// `standard` followed by an extended section of one string capability: its
+// value's offset, its name's offset (counted from the end of the values) and
+// the table holding both.
+std::string with_extended_string(std::string standard, int value_offset, int name_offset, std::string_view table) {
+    if (standard.size() % 2 != 0) standard += '\0';
+    standard += little_endian_short(0) + little_endian_short(0) + little_endian_short(1) + little_endian_short(2) +
+                little_endian_short(static_cast<int>(table.size()));
+    return standard + little_endian_short(value_offset) + little_endian_short(name_offset) + std::string(table);
+}
+
+TEST(CompiledDescription, StringOffsetsAreAbsentCancelledOrInsideTheTable) {
+    const std::string plain = compiled_description({0}, std::string("ab\0", 3));
+    struct Row {
+        const char* title;
+        std::string bytes;
+        bool sound;
+    };
+    const Row rows[] = {
+        {"offsets into the table, absent and cancelled", compiled_description({0, 1, -1, -2}, std::string("ab\0", 3)),
+         true},
+        {"offset -10", compiled_description({0, -10}, std::string("ab\0", 3)), false},
+        {"offset -3", compiled_description({-3}, std::string("ab\0", 3)), false},
+        {"offset at the table's end", compiled_description({3}, std::string("ab\0", 3)), false},
+        {"extended value and name", with_extended_string(plain, 0, 0, std::string("v\0Xy\0", 6)), true},
+        {"extended value absent", with_extended_string(plain, -1, 0, std::string("Xy\0", 3)), true},
+        {"extended value cancelled", with_extended_string(plain, -2, 0, std::string("Xy\0", 3)), true},
+        {"extended value at -10", with_extended_string(plain, -10, 0, std::string("v\0Xy\0", 6)), false},
+        {"extended name at -10", with_extended_string(plain, 0, -10, std::string("v\0Xy\0", 6)), false},
+        {"extended name past the table", with_extended_string(plain, 0, 4, std::string("v\0Xy\0", 6)), false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(is_sound_compiled_description(row.bytes), row.sound) << row.title;
+}
+
+TEST(CompiledDescription, ExtendedSectionWithoutCapabilitiesHoldsNoTable) {
+    const std::string plain = compiled_description({0}, std::string("ab\0", 3));
+    // The header: no booleans, numbers or strings, no items, then the table size.
+    auto without_capabilities = [&](std::string_view table) {
+        std::string bytes = plain + '\0' + little_endian_short(0) + little_endian_short(0) + little_endian_short(0) +
+                            little_endian_short(0) + little_endian_short(static_cast<int>(table.size()));
+        return bytes + std::string(table);
+    };
+    EXPECT_TRUE(is_sound_compiled_description(without_capabilities("")));
+    EXPECT_FALSE(is_sound_compiled_description(without_capabilities(std::string("a\0", 2))));
+    EXPECT_FALSE(is_sound_compiled_description(without_capabilities(std::string("\0", 1))));
+}
+
+TEST(CompiledDescription, EverySystemDescriptionIsSound) {
+    std::size_t seen = 0;
+    for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        std::error_code code;
+        for (auto it = std::filesystem::recursive_directory_iterator(directory, code);
+             !code && it != std::filesystem::recursive_directory_iterator(); it.increment(code)) {
+            // Two levels down: the first letter's folder, then the entry.
+            if (it.depth() != 1 || !it->is_regular_file(code)) continue;
+            auto read = platform::read_whole_file(it->path());
+            ASSERT_TRUE(read.ok()) << it->path();
+            EXPECT_TRUE(is_sound_compiled_description(read.value())) << it->path();
+            ++seen;
+        }
+    }
+    if (seen == 0) GTEST_SKIP() << "no terminal database on this system";
 }
 
 TEST(BuiltInDescription, IsTheEightColourMsysConsole) {

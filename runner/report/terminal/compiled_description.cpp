@@ -59,12 +59,18 @@ std::vector<int> offsets_in(std::string_view part) {
     return offsets;
 }
 
-// Whether every offset that is not negative (absent or cancelled) points into
-// the table, which ends with a NUL: each string then ends inside it.
+constexpr int kAbsent = -1;
+constexpr int kCancelled = -2;
+
+// Whether every offset marks its string absent or cancelled, or points into
+// the table, which ends with a NUL: each string then ends inside it. Any other
+// negative offset the library reports as corrupt data, and its error path then
+// frees the half-read description twice.
 bool offsets_inside(const std::vector<int>& offsets, std::size_t first, std::size_t count, std::size_t table_size,
                     std::size_t base = 0) {
     for (std::size_t i = first; i < first + count && i < offsets.size(); ++i) {
-        if (offsets[i] >= 0 && base + static_cast<std::size_t>(offsets[i]) >= table_size) return false;
+        if (offsets[i] == kAbsent || offsets[i] == kCancelled) continue;
+        if (offsets[i] < 0 || base + static_cast<std::size_t>(offsets[i]) >= table_size) return false;
     }
     return true;
 }
@@ -78,6 +84,9 @@ bool sound_extended_section(Reader& reader, int number_size) {
     auto table_size = reader.number();
     if (!booleans || !numbers || !strings || !offset_count || !table_size) return false;
     if (*booleans < 0 || *numbers < 0 || *strings < 0 || *offset_count < 0 || *table_size < 0) return false;
+    // Without capabilities nothing refers to the table, and the library frees
+    // a table it holds in that case twice.
+    if (*booleans + *numbers + *strings == 0 && *table_size != 0) return false;
     if (!reader.take(*booleans)) return false;
     reader.align_even();
     if (!reader.take(static_cast<long>(*numbers) * number_size)) return false;

@@ -10,8 +10,9 @@
 
 namespace golden {
 
-// Whether `bytes` hold a compiled description whose sections fit the file and
-// whose name and string tables end in NUL bytes, with or without the
+// Whether `bytes` hold a compiled description whose sections fit the file,
+// whose name and string tables end in NUL bytes and whose string offsets are
+// -1 (absent), -2 (cancelled) or inside their table, with or without the
 // extended section.
 bool is_sound_compiled_description(std::string_view bytes);
 
