@@ -20,7 +20,9 @@ if [[ ! -x $wineserver ]]; then wineserver=$(command -v wineserver); fi
 # One Wine server for the whole step, so that each test does not pay for
 # starting it again; it is stopped however the step ends.
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-# (It answers failure when one already runs for this prefix; that one serves.)
+# (The server needs the prefix's directory; it answers failure when one
+# already runs for this prefix, and that one serves.)
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p || true
 # The first start sets the prefix up.
 bash scripts/wine-run.sh wineboot --init
