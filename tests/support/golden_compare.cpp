@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/cases/output_colours.hpp"
 #include "runner/platform/files.hpp"
@@ -12,7 +13,6 @@
 #include "tests/support/replace_file.hpp"
 #include "tests/support/run_explanation.hpp"
 #include "tests/support/unified_diff.hpp"
-#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 

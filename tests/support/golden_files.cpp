@@ -7,9 +7,9 @@
 
 #include "runner/base/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/base/utf8_path.hpp"
 #include "runner/platform/files.hpp"
 #include "tests/support/project_dir.hpp"
-#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 

@@ -1,6 +1,6 @@
 // The project directory as the build compiled it in.
 #include "tests/support/project_dir.hpp"
-#include "tests/support/utf8_path.hpp"
+#include "runner/base/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "runner/base/json_escape.hpp"
+#include "runner/base/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/files.hpp"
 #include "tests/support/temp_directory.hpp"
 #include "tests/support/tool_launcher.hpp"
-#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "runner/base/utf8_path.hpp"
 #include "runner/platform/windows_text.hpp"
-#include "tests/support/utf8_path.hpp"
 
 namespace golden::suite {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "tests/support/project_dir.hpp"
-#include "tests/support/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {
