@@ -33,7 +33,7 @@
 #include "runner/cases/check.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/report/pretty_report.hpp"
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 namespace golden {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include "runner/base/environment.hpp"
 #include "runner/cli/options.hpp"
 #include "runner/execution/concurrency.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/tool_launcher.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/golden_files.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/golden_files.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden::suite {
 namespace {

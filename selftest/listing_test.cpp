@@ -14,7 +14,7 @@
 #include "selftest/external_checks.hpp"
 #include "selftest/recording_output.hpp"
 #include "selftest/support/test_system.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "runner/report/terminal/terminfo_library.hpp"
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/child_process.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/child_process.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden {
 namespace {

@@ -1,11 +1,11 @@
 // replace_file: the whole new content or the old one, never a part, and no
 // temporary file left behind.
-#include "tests/support/replace_file.hpp"
+#include "golden/replace_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden::suite {
 namespace {

@@ -13,7 +13,7 @@
 #include "runner/base/environment.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden {

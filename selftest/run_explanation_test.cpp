@@ -1,6 +1,6 @@
 // The pieces of an explanation: the command as a shell line, the ending of
 // the tool, and excerpts of its streams, cut at a character boundary.
-#include "tests/support/run_explanation.hpp"
+#include "golden/run_explanation.hpp"
 
 #include <gtest/gtest.h>
 

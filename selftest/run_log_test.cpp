@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/report/run_log.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden {
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/child_process.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/child_process.hpp"
+#include "golden/sandbox_home.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden {

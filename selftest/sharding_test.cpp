@@ -12,8 +12,8 @@
 #include "runner/selection/shuffle.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/support/test_system.hpp"
-#include "tests/support/child_process.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/child_process.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden {
 namespace {

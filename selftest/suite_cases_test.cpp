@@ -9,9 +9,9 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "tests/golden_vesk.hpp"
-#include "tests/support/golden_files.hpp"
-#include "tests/support/sandbox_home.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/golden_files.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden/tool_launcher.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

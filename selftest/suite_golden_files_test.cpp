@@ -1,13 +1,13 @@
 // Golden files: the exit-code parser over a table, and the exact messages of
 // unreadable or malformed files.
-#include "tests/support/golden_files.hpp"
+#include "golden/golden_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

@@ -1,6 +1,6 @@
 // SandboxHome: where it is made, what it holds, and that it goes away with
 // everything in it.
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
 namespace {

@@ -1,11 +1,11 @@
 // Which tool runs and with what: VESK_BINARY, the sandbox environment, and the
 // pipeline script that always names the default tool.
-#include "tests/support/tool_launcher.hpp"
+#include "golden/tool_launcher.hpp"
 
 #include <gtest/gtest.h>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

@@ -1,6 +1,6 @@
 // The unified diff that explain and approve show: hunks and their headers,
 // context, line ends, lossy text and colours, as a table of text pairs.
-#include "tests/support/unified_diff.hpp"
+#include "golden/unified_diff.hpp"
 
 #include <gtest/gtest.h>
 

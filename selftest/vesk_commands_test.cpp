@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/child_process.hpp"
-#include "tests/support/sandbox_home.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/child_process.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden/tool_launcher.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

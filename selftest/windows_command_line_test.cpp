@@ -2,14 +2,14 @@
 // it back unchanged, checked as a table of quoted forms and, with a program
 // that echoes its arguments, by a real round trip through the system (under
 // Wine for the Windows build; through the POSIX launcher on Linux).
-#include "tests/support/windows_command_line.hpp"
+#include "golden/windows_command_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

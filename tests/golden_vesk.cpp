@@ -11,10 +11,10 @@
 #include "runner/cases/case_markers.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/base/lossy_text.hpp"
-#include "tests/support/child_process.hpp"
-#include "tests/support/golden_compare.hpp"
-#include "tests/support/sandbox_home.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/child_process.hpp"
+#include "golden/golden_compare.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
 

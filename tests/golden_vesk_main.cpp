@@ -3,7 +3,7 @@
 #include "runner/capture/output_capture.hpp"
 #include "runner/execution/run_suite.hpp"
 #include "tests/golden_vesk.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/tool_launcher.hpp"
 
 int main(int argc, char** argv) {
     if (auto limit = golden::suite::tool_time_limit(); !limit.ok()) {

@@ -11,8 +11,8 @@
 #include "golden_build_paths.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/child_process.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/child_process.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden::suite {
 namespace {

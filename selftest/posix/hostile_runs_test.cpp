@@ -3,7 +3,7 @@
 // SIGCHLD ignored, writing into a non-blocking pipe, with unusable settings,
 // and with a tool that hangs. Nothing may hang, and no sandbox and no tool
 // process may be left behind.
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 
 #include "golden_build_paths.hpp"
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 extern char** environ;
 

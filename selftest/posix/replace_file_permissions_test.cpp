@@ -1,12 +1,12 @@
 // replace_file keeps the permission bits of the file it replaces, which only
 // POSIX systems have.
-#include "tests/support/replace_file.hpp"
+#include "golden/replace_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden::suite {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 #include "golden_build_paths.hpp"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // run_captured: pipes on all three streams, both outputs read at once, every
 // child waited for, start failures as errors with the real errno.
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@
 
 #include "runner/base/lossy_text.hpp"
 #include "selftest/suite_test_support.hpp"
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 namespace golden::suite {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "runner/base/source_position.hpp"
 #include "runner/cases/failure_note.hpp"
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 namespace golden::suite {
 

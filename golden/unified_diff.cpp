@@ -1,7 +1,7 @@
 // The diff: lines compared with the greedy algorithm of Myers ("An O(ND)
 // Difference Algorithm and Its Variations", 1986) after the common head and
 // tail are set aside, then grouped into hunks with their context.
-#include "tests/support/unified_diff.hpp"
+#include "golden/unified_diff.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 namespace golden::suite {
 

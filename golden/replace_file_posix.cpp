@@ -1,6 +1,6 @@
 // Replacing a file with a temporary file, fsync and rename(2), which POSIX
 // makes atomic within one file system.
-#include "tests/support/replace_file.hpp"
+#include "golden/replace_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Creating, preparing and removing sandbox homes.
-#include "tests/support/sandbox_home.hpp"
+#include "golden/sandbox_home.hpp"
 
 #include <chrono>
 #include <system_error>
@@ -13,8 +13,8 @@
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/files.hpp"
-#include "tests/support/temp_directory.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/temp_directory.hpp"
+#include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
 

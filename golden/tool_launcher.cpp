@@ -1,12 +1,12 @@
 // Choosing the tool executable and building the commands that run it.
-#include "tests/support/tool_launcher.hpp"
+#include "golden/tool_launcher.hpp"
 
 #include <algorithm>
 
 #include "runner/base/environment.hpp"
 #include "runner/base/utf8_path.hpp"
 #include "runner/cases/check.hpp"
-#include "tests/support/project_dir.hpp"
+#include "golden/project_dir.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

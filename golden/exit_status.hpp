@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 namespace golden::suite {
 

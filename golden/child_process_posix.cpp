@@ -4,7 +4,7 @@
 // costs the same however much memory the suite holds, where fork grows with
 // it. Every pipe is close-on-exec, so a child started at the same time from
 // another thread never holds our pipe ends.
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 // than left blocked on a thread. Only the child's pipe ends are inherited,
 // named in the start attributes, so a child started at the same time from
 // another thread never holds our pipe ends.
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 #include <windows.h>
 
@@ -20,7 +20,7 @@
 
 #include "runner/platform/launched_processes.hpp"
 #include "runner/platform/windows_text.hpp"
-#include "tests/support/windows_command_line.hpp"
+#include "golden/windows_command_line.hpp"
 
 namespace golden::suite {
 

@@ -1,5 +1,5 @@
 // The golden comparisons with their explain and approve modes.
-#include "tests/support/golden_compare.hpp"
+#include "golden/golden_compare.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -9,10 +9,10 @@
 #include "runner/cases/check.hpp"
 #include "runner/cases/output_colours.hpp"
 #include "runner/platform/files.hpp"
-#include "tests/support/golden_files.hpp"
-#include "tests/support/replace_file.hpp"
-#include "tests/support/run_explanation.hpp"
-#include "tests/support/unified_diff.hpp"
+#include "golden/golden_files.hpp"
+#include "golden/replace_file.hpp"
+#include "golden/run_explanation.hpp"
+#include "golden/unified_diff.hpp"
 
 namespace golden::suite {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 namespace golden::suite {
 

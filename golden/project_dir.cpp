@@ -1,5 +1,5 @@
 // The project directory as the build compiled it in.
-#include "tests/support/project_dir.hpp"
+#include "golden/project_dir.hpp"
 #include "runner/base/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 

@@ -1,6 +1,6 @@
 // The portable side of running a child: how a command and a duration are
 // shown in messages.
-#include "tests/support/child_process.hpp"
+#include "golden/child_process.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Rendering a tool run for a person who has to act on a failing golden case.
-#include "tests/support/run_explanation.hpp"
+#include "golden/run_explanation.hpp"
 
 #include "runner/base/lossy_text.hpp"
-#include "tests/support/exit_status.hpp"
-#include "tests/support/tool_launcher.hpp"
+#include "golden/exit_status.hpp"
+#include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
 

@@ -1,5 +1,5 @@
 // Reading the wait status of a POSIX child.
-#include "tests/support/exit_status.hpp"
+#include "golden/exit_status.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
 // Locating, reading and parsing the golden files.
-#include "tests/support/golden_files.hpp"
+#include "golden/golden_files.hpp"
 
 #include <mutex>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "runner/base/lossy_text.hpp"
 #include "runner/base/utf8_path.hpp"
 #include "runner/platform/files.hpp"
-#include "tests/support/project_dir.hpp"
+#include "golden/project_dir.hpp"
 
 namespace golden::suite {
 

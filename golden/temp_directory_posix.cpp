@@ -1,6 +1,6 @@
 // Unique temporary directories through mkdtemp, which draws the name and
 // creates the directory in one step.
-#include "tests/support/temp_directory.hpp"
+#include "golden/temp_directory.hpp"
 
 #include <stdlib.h>
 

@@ -1,6 +1,6 @@
 // Replacing a file with a temporary file, FlushFileBuffers and MoveFileExW,
 // which replaces the target in one step on a local file system.
-#include "tests/support/replace_file.hpp"
+#include "golden/replace_file.hpp"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // How a Windows child ended: every ending has an exit code, and one with the
 // error bits of an NTSTATUS set says the process crashed or was ended.
-#include "tests/support/exit_status.hpp"
+#include "golden/exit_status.hpp"
 
 #include <cstdint>
 #include <cstdio>
