@@ -1,10 +1,15 @@
-// The portable side of running a child: how a command and a duration are
-// shown in messages.
+// The tool launcher's policy, the same on every system: the time limit, the
+// grace period after the tool's exit, cancellation, when the tool's process
+// tree is ended, and how the result is put together. The system's part
+// (start, wait-or-read, end the tree, wait for the exit) is runner/platform's.
 #include "golden/child_process.hpp"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "runner/base/lossy_text.hpp"
+#include "runner/platform/launched_processes.hpp"
 
 namespace golden::suite {
 
@@ -49,5 +54,89 @@ std::string timed_out_message(const Command& command, std::string_view stdout_te
     message += "\nits standard error so far:\n" + lossy_text(stderr_text);
     return message;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How the watch over a running child ended.
+enum class WatchEnd { OutputsEnded, GraceExpired, Cancelled };
+
+// What remains to be known about the child while it is watched.
+struct Watch {
+    std::optional<Clock::time_point> deadline;
+    std::optional<Clock::time_point> grace_ends;
+    bool timed_out = false;
+};
+
+std::optional<Clock::time_point> next_instant(const Watch& watch) {
+    std::optional<Clock::time_point> next = watch.deadline;
+    if (watch.grace_ends && (!next || *watch.grace_ends < *next)) next = watch.grace_ends;
+    return next;
+}
+
+// Reads both outputs until they end, the grace period after the child's exit
+// runs out, or the run is cancelled; ends the child's tree at the time limit.
+WatchEnd watch_child(platform::ChildProcess& child, Watch& watch) {
+    while (platform::outputs_open(child) || !platform::has_exited(child)) {
+        if (platform::wait_or_read_until(child, next_instant(watch)) == platform::WaitOutcome::Cancelled) {
+            return WatchEnd::Cancelled;
+        }
+        if (!watch.grace_ends && platform::has_exited(child)) watch.grace_ends = Clock::now() + kOutputGracePeriod;
+        auto now = Clock::now();
+        if (watch.deadline && now >= *watch.deadline) {
+            // Ended now; its exit and the end of its outputs follow.
+            platform::end_process_tree(child);
+            watch.timed_out = true;
+            watch.deadline.reset();
+        }
+        if (watch.grace_ends && now >= *watch.grace_ends && platform::outputs_open(child)) {
+            return WatchEnd::GraceExpired;
+        }
+    }
+    return WatchEnd::OutputsEnded;
+}
+
+}  // namespace
+
+IoResult<CommandOutput> run_captured(const Command& command) {
+    if (platform::run_cancelled()) {
+        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
+    }
+    auto started = platform::start_process(platform::ProcessCommand{command.program, command.args, command.env});
+    if (!started) return Err{started.error()};
+    platform::ChildProcess& child = started.value();
+    Watch watch;
+    if (command.time_limit) watch.deadline = Clock::now() + *command.time_limit;
+
+    WatchEnd end = WatchEnd::Cancelled;
+    std::optional<IoError> failure;
+    try {
+        end = watch_child(child, watch);
+    } catch (const std::bad_alloc&) {
+        failure = IoError::custom(IoErrorKind::OutOfMemory, "no memory left for the tool's output");
+    }
+    // Whatever of the tree is still there goes with the tool, unless the tool
+    // ended in the ordinary way.
+    if (end != WatchEnd::OutputsEnded || watch.timed_out || failure) platform::end_process_tree(child);
+    IoResult<platform::ExitStatus> status = platform::wait_for_exit(child);
+    CommandOutput result;
+    result.stdout_bytes = platform::take_stdout(child);
+    result.stderr_bytes = platform::take_stderr(child);
+
+    if (failure) return Err{std::move(*failure)};
+    if (end == WatchEnd::Cancelled) {
+        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled while the tool ran; it was ended")};
+    }
+    if (!status) return Err{status.error()};
+    result.status = status.value();
+    if (watch.timed_out) {
+        return Err{IoError::custom(IoErrorKind::TimedOut, timed_out_message(command, bytes_text(result.stdout_bytes),
+                                                                              bytes_text(result.stderr_bytes)))};
+    }
+    return result;
+}
+
+std::int32_t exit_code_of(const CommandOutput& output) { return output.status.code.value_or(-1); }
 
 }  // namespace golden::suite

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "runner/cases/check.hpp"
-#include "runner/base/io_error.hpp"
+#include "runner/platform/process.hpp"
+#include "runner/values/io_error.hpp"
 
 namespace golden::suite {
 
 // One variable set for the child on top of the suite's own environment.
-struct EnvironmentEntry {
-    std::string name;
-    std::string value;
-};
+using EnvironmentEntry = platform::EnvironmentEntry;
 
 // What to start: the program (a path, or a bare name looked up on PATH), its
 // arguments after the program name, and environment entries applied in order
@@ -34,22 +32,24 @@ struct Command {
 
 // After the tool has exited, how long its output pipes may stay open (held by
 // a process it left in the background) before the reading stops and what is
-// left of the tool's process group is ended.
+// left of the tool's process tree is ended.
 inline constexpr std::chrono::seconds kOutputGracePeriod{2};
 
 struct CommandOutput {
-    // POSIX: the wait status as waitpid reports it. Windows: the exit code
-    // as GetExitCodeProcess reports it, its 32 bits taken as a signed value.
-    int status = 0;
+    // The exit code, or the signal that ended the tool.
+    platform::ExitStatus status;
     Bytes stdout_bytes;
     Bytes stderr_bytes;
 };
 
-// Starts the child in a process group of its own with its standard input,
-// output and error on fresh pipes, writes nothing to its input and closes it,
-// reads both outputs at the same time and waits for the child. Reading ends
-// at the end of both outputs, or kOutputGracePeriod after the child exited;
-// then whatever is left of its process group is ended. Returns the error that
+// Starts the child in a process tree of its own (a process group on POSIX, a
+// job object on Windows) with its standard input, output and error on fresh
+// pipes, writes nothing to its input and closes it, reads both outputs at the
+// same time and waits for the child. Reading ends at the end of both outputs,
+// or kOutputGracePeriod after the child exited. The whole tree is ended when
+// the time limit passes, when the grace period runs out, when the run is
+// cancelled and when reading fails; after an ordinary end, what the tool left
+// running in the background is left alone. Returns the error that
 // prevented starting or waiting; a TimedOut error (naming the command, the
 // limit and the output read so far) when the time limit passed; an
 // Interrupted error when the run was cancelled meanwhile. A stream whose read

@@ -7,7 +7,8 @@
 
 namespace golden::suite {
 
-// "exit code 3"; for a child that a signal ended, "no exit code, ended by
+// "exit code 3"; "exit code -1073741819 (0xC0000005, an access violation)"
+// for a Windows crash; for a child that a signal ended, "no exit code, ended by
 // signal 9 (SIGKILL)".
 std::string ending_text(const CommandOutput& output);
 

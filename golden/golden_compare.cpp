@@ -5,12 +5,12 @@
 #include <iostream>
 
 #include "runner/base/environment.hpp"
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/cases/output_colours.hpp"
 #include "runner/platform/files.hpp"
 #include "golden/golden_files.hpp"
-#include "golden/replace_file.hpp"
+#include "runner/platform/replace_file.hpp"
 #include "golden/run_explanation.hpp"
 #include "golden/unified_diff.hpp"
 
@@ -78,7 +78,7 @@ void GoldenRun::approve(std::string_view extension, std::string_view actual, Sou
         auto golden = parse_exit_code(current.value());
         if (golden && std::to_string(golden.value()) + "\n" == actual) return;
     }
-    if (IoStatus written = replace_file(file, actual); written.failed()) {
+    if (IoStatus written = platform::replace_file(file, actual); written.failed()) {
         fail("GOLDEN_APPROVE could not write " + utf8_of(file) + ": " + message_text(written.error()), where);
     }
     const std::string path = repository_path(file);

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/base/source_position.hpp"
+#include "runner/values/source_position.hpp"
 #include "runner/cases/failure_note.hpp"
 #include "golden/child_process.hpp"
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/platform/files.hpp"
 #include "golden/project_dir.hpp"
 

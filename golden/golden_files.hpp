@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "runner/cases/check.hpp"
-#include "runner/base/io_error.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/io_error.hpp"
+#include "runner/values/result.hpp"
 
 namespace golden::suite {
 

@@ -1,6 +1,6 @@
 // The project directory as the build compiled it in.
 #include "golden/project_dir.hpp"
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

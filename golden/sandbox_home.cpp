@@ -5,41 +5,38 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "runner/base/json_escape.hpp"
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/files.hpp"
-#include "golden/temp_directory.hpp"
+#include "runner/platform/system_errors.hpp"
+#include "runner/platform/temp_directory.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
 
 namespace {
 
-IoError error_of(const std::error_code& code) { return IoError::from_errno(code.value()); }
-
 constexpr int kRemovalRetries = 20;
 constexpr std::chrono::milliseconds kRemovalRetryPause{50};
 
-IoResult<std::monostate> create_directory_tree(const std::filesystem::path& path) {
+IoStatus create_directory_tree(const std::filesystem::path& path) {
     std::error_code code;
     std::filesystem::create_directories(path, code);
-    if (code) return Err{error_of(code)};
-    return std::monostate{};
+    if (code) return platform::io_error_of(code);
+    return {};
 }
 
 // Creates or truncates the file and writes all of `text`.
-IoResult<std::monostate> write_file(const std::filesystem::path& path, std::string_view text) {
+IoStatus write_file(const std::filesystem::path& path, std::string_view text) {
     auto file = platform::create_file_for_writing(path);
-    if (!file) return Err{std::move(file).error()};
+    if (!file) return std::move(file).error();
     IoStatus written = platform::write_all_to(file.value(), text);
     platform::close_file(file.value());
-    if (written.failed()) return Err{std::move(written).error()};
-    return std::monostate{};
+    return written;
 }
 
 }  // namespace
@@ -103,7 +100,7 @@ void SandboxHome::remove() {
 }
 
 IoResult<SandboxHome> create_temporary_directory() {
-    auto path = create_unique_temp_directory();
+    auto path = platform::create_unique_temp_directory();
     if (!path) return Err{std::move(path).error()};
     return SandboxHome(std::move(path).value());
 }

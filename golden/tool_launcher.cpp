@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "runner/base/environment.hpp"
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "golden/project_dir.hpp"
 #include "golden_build_paths.hpp"

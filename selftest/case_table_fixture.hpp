@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 #include "runner/base/records.hpp"
 
 namespace golden::fixture {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/capture/thread_identity.hpp"
@@ -52,6 +52,10 @@ TEST(Checks, MessagesAndValueRenderings) {
          [] { check_ok(IoResult<int>(Err{IoError::from_errno(2)}), "failed to run vesk.sh list"); }},
         {std::string(kErrorUsedAsValue) + ": PermissionDenied (os error 13): \"Permission denied\"",
          [] { check_ok(IoResult<int>(Err{IoError::from_errno(13)})); }},
+        {"failed to write settings.json: NotFound (os error 2): \"No such file or directory\"",
+         [] { check_ok(IoStatus(IoError::from_errno(2)), "failed to write settings.json"); }},
+        {std::string(kErrorUsedAsValue) + ": PermissionDenied (os error 13): \"Permission denied\"",
+         [] { check_ok(IoStatus(IoError::from_errno(13))); }},
     };
     for (const Row& row : rows) EXPECT_EQ(failure_of(row.body).first, row.expected);
 }
@@ -62,6 +66,8 @@ TEST(Checks, PassingChecksYieldValuesAndWriteNothing) {
         check(true, "fine");
         GOLDEN_CHECK(2 > 1);
         EXPECT_EQ(check_ok(IoResult<int>(42), "context"), 42);
+        check_ok(IoStatus(), "context");
+        check_ok(IoStatus());
     });
     EXPECT_EQ(message, "");
     EXPECT_EQ(report, "");

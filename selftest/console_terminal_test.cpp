@@ -7,6 +7,7 @@
 #include "runner/report/terminal/console_pipe_name.hpp"
 #include "runner/report/terminal/console_terminal.hpp"
 #include "selftest/fake_windows_console.hpp"
+#include "runner/values/utf16_text.hpp"
 
 namespace golden {
 namespace {
@@ -83,22 +84,28 @@ TEST(ConsoleTerminal, UnreadableConsoleDefaultsToWhiteOnBlack) {
     EXPECT_EQ(f.console->changes[1].attributes, 0x07);
 }
 
-TEST(Utf16Decoding, ReplacesUnpairedSurrogates) {
+// Unpaired surrogates become U+FFFD (the console's pipe names), or are kept
+// in the 3-byte form UTF-8 forbids for them (the Windows environment).
+TEST(Utf16Decoding, ReplacesOrKeepsUnpairedSurrogates) {
     struct Row {
         std::u16string units;
-        std::string utf8;
+        std::string replaced;
+        std::string kept;
     };
     const std::string fffd = "\xEF\xBF\xBD";
     const Row rows[] = {
-        {u"msys-pty", "msys-pty"},
-        {u"caf\u00E9", "caf\xC3\xA9"},
-        {u"\u20AC", "\xE2\x82\xAC"},
-        {std::u16string{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
-        {std::u16string{u'a', 0xD800, u'b'}, "a" + fffd + "b"},
-        {std::u16string{0xDC00, 0xD800}, fffd + fffd},
-        {std::u16string{u'x', 0xD83D}, "x" + fffd},
+        {u"msys-pty", "msys-pty", "msys-pty"},
+        {u"caf\u00E9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {u"\u20AC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {std::u16string{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {std::u16string{u'a', 0xD800, u'b'}, "a" + fffd + "b", "a\xED\xA0\x80" "b"},
+        {std::u16string{0xDC00, 0xD800}, fffd + fffd, "\xED\xB0\x80\xED\xA0\x80"},
+        {std::u16string{u'x', 0xD83D}, "x" + fffd, "x\xED\xA0\xBD"},
     };
-    for (const auto& row : rows) EXPECT_EQ(utf16_to_utf8_lossy(row.units), row.utf8);
+    for (const auto& row : rows) {
+        EXPECT_EQ(utf16_to_utf8_lossy(row.units), row.replaced);
+        EXPECT_EQ(utf8_of_utf16(std::u16string_view(row.units), LoneSurrogate::Keep), row.kept);
+    }
 }
 
 PipeFileName pipe_name(std::u16string_view name, std::optional<std::uint32_t> length_bytes = {}) {

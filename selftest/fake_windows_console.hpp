@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/report/terminal/report_sink.hpp"
-#include "runner/report/terminal/windows_console.hpp"
+#include "runner/platform/console.hpp"
 
 namespace golden {
 

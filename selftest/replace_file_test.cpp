@@ -1,6 +1,6 @@
 // replace_file: the whole new content or the old one, never a part, and no
 // temporary file left behind.
-#include "golden/replace_file.hpp"
+#include "runner/platform/replace_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 namespace golden::suite {
 namespace {
+
+using platform::replace_file;
 
 namespace fs = std::filesystem;
 using testing::read_text;

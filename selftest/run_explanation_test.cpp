@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden/exit_status.hpp"
 #include "selftest/support/test_system.hpp"
 
 namespace golden::suite {
@@ -19,6 +20,29 @@ TEST(RunExplanation, TheCommandIsOneShellLineWithItsEnvironment) {
               "HOME=/tmp/.tmpAbc LIVE='/p/target/debug/vesk live' /p/target/debug/vesk stop --all 'it'\\''s here' ''");
     EXPECT_EQ(shell_command_text(Command{"bash", {"-c", "echo 'hi' | /p/vesk deliver a b"}, {}}),
               "bash -c 'echo '\\''hi'\\'' | /p/vesk deliver a b'");
+}
+
+// The same words on every system: a crash's NTSTATUS is named wherever the
+// status comes from, and a POSIX exit code never has its top bit set.
+TEST(RunExplanation, TheEndingInWords) {
+    struct Row {
+        platform::ExitStatus status;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {{0, 0}, "exit code 0"},
+        {{3, 0}, "exit code 3"},
+        {{255, 0}, "exit code 255"},
+        {{static_cast<std::int32_t>(0xC0000005u), 0}, "exit code -1073741819 (0xC0000005, an access violation)"},
+        {{static_cast<std::int32_t>(0xC000013Au), 0}, "exit code -1073741510 (0xC000013A, ended by Ctrl+C)"},
+        {{static_cast<std::int32_t>(0xE0000001u), 0}, "exit code -536870911 (0xE0000001)"},
+        {{std::nullopt, 250}, "no exit code, ended by signal 250"},
+    };
+    for (const Row& row : rows) {
+        CommandOutput output;
+        output.status = row.status;
+        EXPECT_EQ(ending_text(output), row.expected);
+    }
 }
 
 TEST(RunExplanation, StreamExcerpts) {
@@ -46,7 +70,7 @@ TEST(RunExplanation, StreamExcerpts) {
 TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
     Command command{"/p/vesk", {"list"}, {}};
     CommandOutput output;
-    output.status = selftest::status_of_exit_code(2);
+    output.status = platform::ExitStatus{2, 0};
     output.stdout_bytes = bytes_of("x\n");
     EXPECT_EQ(explain_tool_run(command, output),
               "GOLDEN_EXPLAIN: the tool run of this case\n"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 
 namespace golden::suite {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/platform/files.hpp"
 
 namespace golden {

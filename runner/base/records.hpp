@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 
 namespace golden {
 

@@ -1,12 +1,13 @@
 // RunnerFailure: an error of the runner's own work that ends the process
 // (a malformed environment variable, a thread that cannot be created, ...).
 // It travels as a value up to run_suite, which writes it through the failure
-// report on thread "main" and exits with status 101.
+// report on thread "main" (runner/capture/runner_failure_report.hpp) and exits
+// with status 101.
 #pragma once
 
 #include <string>
 
-#include "runner/base/source_position.hpp"
+#include "runner/values/source_position.hpp"
 
 namespace golden {
 
@@ -17,11 +18,5 @@ struct RunnerFailure {
     explicit RunnerFailure(std::string text, SourcePosition at = SourcePosition::current())
         : message(std::move(text)), where(at) {}
 };
-
-// Writes the failure report to standard error, on thread "main".
-void report_runner_failure(const RunnerFailure& failure);
-
-// Writes the failure report to standard error and ends the process with 101.
-[[noreturn]] void end_with_runner_failure(const RunnerFailure& failure);
 
 }  // namespace golden

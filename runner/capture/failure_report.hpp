@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "runner/base/environment.hpp"
-#include "runner/base/source_position.hpp"
+#include "runner/values/source_position.hpp"
 
 namespace golden {
 

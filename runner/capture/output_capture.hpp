@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 
 namespace golden {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "runner/cases/bencher.hpp"
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 
 namespace golden {
 

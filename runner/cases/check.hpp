@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "runner/base/result.hpp"
-#include "runner/base/source_position.hpp"
+#include "runner/values/io_error.hpp"
+#include "runner/values/result.hpp"
+#include "runner/values/source_position.hpp"
 
 namespace golden {
 
@@ -93,6 +94,16 @@ template <class T, class E>
 T check_ok(Result<T, E> result, SourcePosition where = SourcePosition::current()) {
     if (!result.ok()) fail(std::string(kErrorUsedAsValue) + ": " + describe(result.error()), where);
     return std::move(result).value();
+}
+
+// The same for an operation that answers only success or its error.
+inline void check_ok(const IoStatus& status, std::string_view context,
+                     SourcePosition where = SourcePosition::current()) {
+    if (status.failed()) fail(std::string(context) + ": " + describe(status.error()), where);
+}
+
+inline void check_ok(const IoStatus& status, SourcePosition where = SourcePosition::current()) {
+    if (status.failed()) fail(std::string(kErrorUsedAsValue) + ": " + describe(status.error()), where);
 }
 
 }  // namespace golden

@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 
 namespace golden {
 

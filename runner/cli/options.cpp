@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "runner/base/utf8_path.hpp"
-#include "runner/cli/decimal_number.hpp"
+#include "runner/values/utf8_path.hpp"
+#include "runner/base/decimal_number.hpp"
 #include "runner/cli/help_text.hpp"
 #include "runner/cli/option_table.hpp"
 #include "runner/cli/sharding_variables.hpp"

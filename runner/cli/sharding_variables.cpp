@@ -1,7 +1,7 @@
 // Reading TEST_TOTAL_SHARDS and TEST_SHARD_INDEX.
 #include "runner/cli/sharding_variables.hpp"
 
-#include "runner/cli/decimal_number.hpp"
+#include "runner/base/decimal_number.hpp"
 
 namespace golden {
 

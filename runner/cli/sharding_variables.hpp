@@ -9,7 +9,7 @@
 
 #include "runner/base/environment.hpp"
 #include "runner/base/records.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 
 namespace golden {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/cli/option_table.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 
 namespace golden {
 

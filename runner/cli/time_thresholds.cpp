@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "runner/cli/decimal_number.hpp"
+#include "runner/base/decimal_number.hpp"
 
 namespace golden {
 namespace {

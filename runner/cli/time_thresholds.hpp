@@ -4,7 +4,7 @@
 
 #include "runner/base/environment.hpp"
 #include "runner/base/records.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 #include "runner/base/runner_failure.hpp"
 
 namespace golden {

@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "runner/base/io_error.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/io_error.hpp"
+#include "runner/values/result.hpp"
 #include "runner/platform/threads.hpp"
 
 namespace golden {

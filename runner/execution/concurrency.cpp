@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "runner/cli/decimal_number.hpp"
+#include "runner/base/decimal_number.hpp"
 
 namespace golden {
 

@@ -7,10 +7,10 @@
 #include <span>
 #include <variant>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/base/records.hpp"
 #include "runner/report/report_formatter.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 #include "runner/base/runner_failure.hpp"
 
 namespace golden {

@@ -7,7 +7,7 @@
 
 #include "runner/execution/concurrency.hpp"
 #include "runner/base/environment.hpp"
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
 #include "runner/selection/listing.hpp"
@@ -17,6 +17,7 @@
 #include "runner/report/terminal/output_colours_of.hpp"
 #include "runner/report/run_log.hpp"
 #include "runner/capture/route_inheritance.hpp"
+#include "runner/capture/runner_failure_report.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/platform/process_text.hpp"

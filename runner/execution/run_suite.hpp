@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 
 namespace golden {
 

@@ -1,54 +1,18 @@
 // The command line and environment on Windows, from their wide forms. In the
 // command line, ill-formed UTF-16 (a lone surrogate) becomes U+FFFD; in the
-// environment it stays ill-formed (see utf8_keeping_lone_surrogates).
+// environment it stays ill-formed (LoneSurrogate::Keep): a variable whose value
+// is not valid Unicode then is not valid UTF-8 either, and every rule for
+// values that are not UTF-8 treats it as it treats such bytes on POSIX, where
+// U+FFFD would have made it look valid.
 #include "runner/platform/process_text.hpp"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdint>
-
 #include "runner/platform/windows_text.hpp"
+#include "runner/values/utf16_text.hpp"
 
 namespace golden::platform {
-
-namespace {
-
-// The UTF-8 of `text`, except that an unpaired surrogate is written in the
-// 3-byte form UTF-8 forbids for it (ED A0 80 to ED BF BF). A variable whose
-// value is not valid Unicode then is not valid UTF-8 either, and every rule
-// for values that are not UTF-8 treats it as it treats such bytes on POSIX,
-// where U+FFFD would have made it look valid.
-std::string utf8_keeping_lone_surrogates(std::wstring_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t code = text[i];
-        const bool high = code >= 0xD800 && code <= 0xDBFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        }
-        if (code < 0x80) {
-            bytes += static_cast<char>(code);
-        } else if (code < 0x800) {
-            bytes += static_cast<char>(0xC0 | (code >> 6));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (code >> 12));
-            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (code >> 18));
-            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return bytes;
-}
-
-}  // namespace
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
     int count = 0;
@@ -70,7 +34,7 @@ std::vector<std::string> environment_entries() {
         std::wstring_view text(entry);
         // Entries starting with "=" ("=C:=C:\dir") are the per-drive current
         // directories of the command prompt, not variables.
-        if (text.front() != L'=') entries.push_back(utf8_keeping_lone_surrogates(text));
+        if (text.front() != L'=') entries.push_back(utf8_of_utf16(text, LoneSurrogate::Keep));
         entry += text.size() + 1;
     }
     FreeEnvironmentStringsW(block);
@@ -93,7 +57,7 @@ std::optional<std::string> environment_value(const char* name) {
             continue;
         }
         value.resize(length);
-        return utf8_keeping_lone_surrogates(value);
+        return utf8_of_utf16(std::wstring_view(value), LoneSurrogate::Keep);
     }
 }
 

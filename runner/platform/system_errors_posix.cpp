@@ -12,4 +12,7 @@ std::string errno_message(int code) {
     return text;
 }
 
+// Both categories hold errno values here.
+IoError io_error_of(const std::error_code& code) { return IoError::from_errno(code.value()); }
+
 }  // namespace golden::platform

@@ -2,13 +2,13 @@
 // pthread_create in an executable that links it, so every thread creation in
 // the process (the standard library's included) passes through here. A thread
 // created while the creator's output is routed and RouteInheritance is
-// installed starts through run_routed_thread_start, which sets the same route
-// before it runs the real start routine. Everything else goes to the system's
-// pthread_create unchanged. Linked only by executables that ask for it.
+// installed starts with what thread_start_for answers, which sets the same
+// route before it runs the real start routine. Everything else goes to the
+// system's pthread_create unchanged. Linked only by executables that ask for it.
 #include <dlfcn.h>
 #include <pthread.h>
 
-#include "runner/capture/route_inheritance.hpp"
+#include "runner/platform/thread_start.hpp"
 
 namespace golden {
 
@@ -29,10 +29,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* argument) {
     using namespace golden;
     CreateFunction create = system_pthread_create();
-    CaptureRoute route = route_for_new_thread();
-    if (!route) return create(thread, attributes, start, argument);
-    auto* routed = new RoutedThreadStart{start, argument, std::move(route)};
-    int error = create(thread, attributes, run_routed_thread_start, routed);
-    if (error != 0) delete routed;
+    const platform::ThreadStart original{start, argument};
+    const platform::ThreadStart made = platform::thread_start_for(original);
+    int error = create(thread, attributes, made.routine, made.argument);
+    if (error != 0) platform::discard_thread_start(made, original);
     return error;
 }

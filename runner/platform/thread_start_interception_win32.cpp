@@ -2,12 +2,12 @@
 // --wrap=pthread_create, so every call to the thread library's pthread_create
 // (the standard library's std::thread and std::async included, since they are
 // linked in statically) arrives here first. A thread created while the
-// creator's output is routed and RouteInheritance is installed starts through
-// run_routed_thread_start, which sets the same route before it runs the real
-// start routine. Everything else goes to the thread library unchanged.
+// creator's output is routed and RouteInheritance is installed starts with
+// what thread_start_for answers, which sets the same route before it runs the
+// real start routine. Everything else goes to the thread library unchanged.
 #include <pthread.h>
 
-#include "runner/capture/route_inheritance.hpp"
+#include "runner/platform/thread_start.hpp"
 
 extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                                      void* argument);
@@ -15,10 +15,9 @@ extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* at
 extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                                      void* argument) {
     using namespace golden;
-    CaptureRoute route = route_for_new_thread();
-    if (!route) return __real_pthread_create(thread, attributes, start, argument);
-    auto* routed = new RoutedThreadStart{start, argument, std::move(route)};
-    int error = __real_pthread_create(thread, attributes, run_routed_thread_start, routed);
-    if (error != 0) delete routed;
+    const platform::ThreadStart original{start, argument};
+    const platform::ThreadStart made = platform::thread_start_for(original);
+    int error = __real_pthread_create(thread, attributes, made.routine, made.argument);
+    if (error != 0) platform::discard_thread_start(made, original);
     return error;
 }

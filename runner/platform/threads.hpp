@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 
 namespace golden::platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 
 namespace golden::platform {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {

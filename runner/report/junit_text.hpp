@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/cases/case_descriptor.hpp"
+#include "runner/base/case_descriptor.hpp"
 
 namespace golden {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/base/records.hpp"
 
 namespace golden {

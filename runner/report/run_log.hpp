@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/base/log_file.hpp"
 #include "runner/base/records.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "runner/cases/case_descriptor.hpp"
-#include "runner/base/io_error.hpp"
+#include "runner/base/case_descriptor.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/base/records.hpp"
 #include "runner/report/report_formatter.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runner/base/records.hpp"
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 #include "runner/base/runner_failure.hpp"
 #include "runner/selection/selection.hpp"
 

@@ -1,6 +1,6 @@
 // replace_file keeps the permission bits of the file it replaces, which only
 // POSIX systems have.
-#include "golden/replace_file.hpp"
+#include "runner/platform/replace_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,8 @@
 
 namespace golden::suite {
 namespace {
+
+using platform::replace_file;
 
 namespace fs = std::filesystem;
 

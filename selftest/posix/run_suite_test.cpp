@@ -29,7 +29,8 @@ TEST(RunSuite, AStackOverflowStillShowsTheCaseOutputAndAReport) {
         suite::Command{kFixture, {"--test-threads", "1"}, {{"TEST_BACKTRACE", "0"}, {"FIXTURE_TABLE", "overflow"}}});
     ASSERT_TRUE(ran.ok()) << describe(ran.error());
     const suite::CommandOutput& out = ran.value();
-    EXPECT_TRUE(WIFSIGNALED(out.status));
+    EXPECT_FALSE(out.status.code.has_value());
+    EXPECT_NE(out.status.signal, 0);
     EXPECT_EQ(out_text(out), "\nrunning 1 test\ntest fatal::overflows_the_stack ... output before the overflow\n");
     std::string errors = err_text(out);
     EXPECT_TRUE(errors.starts_with("\nthread 'fatal::overflows_the_stack' (")) << errors;

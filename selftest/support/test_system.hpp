@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/base/io_error.hpp"
+#include "runner/platform/process.hpp"
+#include "runner/values/io_error.hpp"
 
 namespace golden::selftest {
 
@@ -54,14 +55,10 @@ bool bash_available();
 IoError missing_file_error();
 IoError missing_directory_error();
 
-// The status a child that exited with `code` leaves in CommandOutput::status:
-// the wait status on POSIX, the exit code itself on Windows.
-int status_of_exit_code(int code);
-
-// Whether the child that left `status` in CommandOutput::status ended
-// abnormally rather than by exiting on its own: ended by a signal on POSIX.
-// On Windows every ending has an exit code; abort() ends the process with 3
-// and a crash with an NTSTATUS error code (top bit set), and both count.
-bool ended_abnormally(int status);
+// Whether a child that ended with `status` ended abnormally rather than by
+// exiting on its own: ended by a signal on POSIX. On Windows every ending has
+// an exit code; abort() ends the process with 3 and a crash with an NTSTATUS
+// error code (top bit set), and both count.
+bool ended_abnormally(const platform::ExitStatus& status);
 
 }  // namespace golden::selftest

@@ -43,8 +43,6 @@ IoError missing_file_error() { return IoError::from_errno(ENOENT); }
 
 IoError missing_directory_error() { return IoError::from_errno(ENOENT); }
 
-int status_of_exit_code(int code) { return code << 8; }
-
-bool ended_abnormally(int status) { return !WIFEXITED(status); }
+bool ended_abnormally(const platform::ExitStatus& status) { return !status.code; }
 
 }  // namespace golden::selftest

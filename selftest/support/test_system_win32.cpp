@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cstdint>
+
 #include "runner/platform/windows_text.hpp"
 
 namespace golden::selftest {
@@ -68,11 +70,10 @@ IoError missing_file_error() { return platform::windows_error(ERROR_FILE_NOT_FOU
 
 IoError missing_directory_error() { return platform::windows_error(ERROR_PATH_NOT_FOUND); }
 
-int status_of_exit_code(int code) { return code; }
-
-bool ended_abnormally(int status) {
+bool ended_abnormally(const platform::ExitStatus& status) {
     constexpr int kAbortExitCode = 3;
-    return status == kAbortExitCode || (static_cast<unsigned>(status) & 0x80000000u) != 0;
+    const auto code = static_cast<std::uint32_t>(status.code.value_or(0));
+    return code == kAbortExitCode || (code & 0x80000000u) != 0;
 }
 
 }  // namespace golden::selftest

@@ -17,7 +17,7 @@
 #include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/terminal/console_terminal.hpp"
 #include "runner/report/terminal/open_report_sink.hpp"
-#include "runner/report/terminal/windows_console.hpp"
+#include "runner/platform/console.hpp"
 
 namespace golden {
 namespace {
@@ -161,7 +161,7 @@ TEST(Win32ConsoleColours, EachReportColourColoursItsWordAndTheStartColoursComeBa
 
         // The sink the runner opens on Windows without TERM, over the real console.
         ReportSink sink = open_report_sink(TerminalEnvironment{}, std::make_shared<ConsoleHandleOutput>(),
-                                           win32_console());
+                                           platform::console());
         ASSERT_NE(dynamic_cast<ConsoleTerminal*>(sink.terminal()), nullptr);
         ASSERT_TRUE(write_text(sink, "test a ... ").ok());
         ASSERT_TRUE(write_word(sink, "WORD", row.color, true).ok());
@@ -182,7 +182,7 @@ TEST(Win32ConsoleColours, ColoursOffChangeNoAttribute) {
     ScreenBuffer buffer(kStartAttributes);
     REQUIRE_CONSOLE_BUFFER(buffer);
     StandardOutputAs output(buffer.handle());
-    ReportSink sink = open_report_sink(TerminalEnvironment{}, std::make_shared<ConsoleHandleOutput>(), win32_console());
+    ReportSink sink = open_report_sink(TerminalEnvironment{}, std::make_shared<ConsoleHandleOutput>(), platform::console());
     ASSERT_TRUE(write_word(sink, "FAILED", ReportColor::Red, false).ok());
     EXPECT_EQ(buffer.text(6), L"FAILED");
     EXPECT_EQ(buffer.attributes(6), std::vector<WORD>(6, kStartAttributes));
@@ -193,7 +193,7 @@ TEST(Win32ConsoleColours, ConsoleTerminalTakesItsDefaultsFromTheConsole) {
     ScreenBuffer buffer(kStartAttributes);
     REQUIRE_CONSOLE_BUFFER(buffer);
     StandardOutputAs output(buffer.handle());
-    ConsoleTerminal terminal(std::make_shared<ConsoleHandleOutput>(), win32_console());
+    ConsoleTerminal terminal(std::make_shared<ConsoleHandleOutput>(), platform::console());
     // Bright yellow (3 + 8) on blue (4).
     EXPECT_EQ(terminal.defaults(), (ConsoleColors{11, 4}));
 }

@@ -1,12 +1,9 @@
 // The colour decision and the is-a-terminal test of standard output.
 #include "runner/report/terminal/color_choice.hpp"
 
+#include "runner/platform/console.hpp"
 #include "runner/platform/files.hpp"
-
-#ifdef _WIN32
 #include "runner/report/terminal/console_pipe_name.hpp"
-#include "runner/report/terminal/windows_console.hpp"
-#endif
 
 namespace golden {
 
@@ -26,11 +23,10 @@ bool choose_colors(const RunOptions& options) {
 }
 
 bool stdout_is_terminal() {
-#ifdef _WIN32
-    return console_output_is_terminal(*win32_console());
-#else
+    // A Windows console is recognised through its own calls, or by the name
+    // of the pipe a terminal emulator stands behind.
+    if (auto console = platform::console()) return console_output_is_terminal(*console);
     return platform::is_terminal(platform::standard_output());
-#endif
 }
 
 }  // namespace golden

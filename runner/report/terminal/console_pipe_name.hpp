@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/report/terminal/windows_console.hpp"
+#include "runner/platform/console.hpp"
 
 namespace golden {
 

@@ -6,7 +6,7 @@
 
 #include "runner/report/terminal/console_attributes.hpp"
 #include "runner/report/terminal/report_sink.hpp"
-#include "runner/report/terminal/windows_console.hpp"
+#include "runner/platform/console.hpp"
 
 namespace golden {
 

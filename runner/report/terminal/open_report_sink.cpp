@@ -2,6 +2,7 @@
 #include "runner/report/terminal/open_report_sink.hpp"
 
 #include "runner/report/terminal/console_terminal.hpp"
+#include "runner/platform/console.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/terminal/terminfo_library.hpp"
 
@@ -29,12 +30,7 @@ ReportSink open_report_sink(const TerminalEnvironment& environment, std::shared_
 
 ReportSink open_report_sink(const Environment& environment) {
     TerminalEnvironment terminal{environment.get("TERM"), environment.get("MSYSCON")};
-#ifdef _WIN32
-    std::shared_ptr<WindowsConsole> console = win32_console();
-#else
-    std::shared_ptr<WindowsConsole> console;
-#endif
-    return open_report_sink(terminal, standard_output(), std::move(console));
+    return open_report_sink(terminal, standard_output(), platform::console());
 }
 
 }  // namespace golden

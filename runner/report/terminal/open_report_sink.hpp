@@ -9,7 +9,7 @@
 #include "runner/base/environment.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 #include "runner/report/terminal/term_description.hpp"
-#include "runner/report/terminal/windows_console.hpp"
+#include "runner/platform/console.hpp"
 
 namespace golden {
 

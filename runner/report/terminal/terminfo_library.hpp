@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 #include "runner/report/terminal/term_description.hpp"
 
 namespace golden {

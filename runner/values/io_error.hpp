@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 
 namespace golden {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runner/base/result.hpp"
+#include "runner/values/result.hpp"
 
 namespace golden {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 
-namespace golden::suite {
+namespace golden::platform {
 
 // Writes `bytes` into a new temporary file beside `file`, flushes it to the
 // disk and renames it over `file`. The directory must exist. A new file gets
@@ -15,4 +15,4 @@ namespace golden::suite {
 // On an error the temporary file is removed and `file` is left as it was.
 [[nodiscard]] IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes);
 
-}  // namespace golden::suite
+}  // namespace golden::platform

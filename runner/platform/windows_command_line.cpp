@@ -2,9 +2,9 @@
 // 2n backslashes before a quote are n backslashes and the quote opens or
 // closes a quoted part; 2n+1 backslashes before a quote are n backslashes and
 // a literal quote; backslashes anywhere else are literal.
-#include "golden/windows_command_line.hpp"
+#include "runner/platform/windows_command_line.hpp"
 
-namespace golden::suite {
+namespace golden::platform {
 
 std::string quote_windows_argument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
@@ -41,4 +41,4 @@ std::string windows_command_line(std::string_view program, const std::vector<std
     return line;
 }
 
-}  // namespace golden::suite
+}  // namespace golden::platform

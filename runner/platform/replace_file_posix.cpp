@@ -1,6 +1,6 @@
 // Replacing a file with a temporary file, fsync and rename(2), which POSIX
 // makes atomic within one file system.
-#include "golden/replace_file.hpp"
+#include "runner/platform/replace_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "runner/platform/files.hpp"
 
-namespace golden::suite {
+namespace golden::platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes)
     return {};
 }
 
-}  // namespace golden::suite
+}  // namespace golden::platform

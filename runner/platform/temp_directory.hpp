@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "runner/base/io_error.hpp"
+#include "runner/values/io_error.hpp"
 
-namespace golden::suite {
+namespace golden::platform {
 
 // The system's temporary directory: the first of TMPDIR, TMP, TEMP and
 // TEMPDIR that is set and not empty, else /tmp.
@@ -17,4 +17,4 @@ std::filesystem::path system_temp_directory();
 // answers its absolute path. A failure names the directory it tried.
 [[nodiscard]] IoResult<std::filesystem::path> create_unique_temp_directory();
 
-}  // namespace golden::suite
+}  // namespace golden::platform

@@ -1,12 +1,11 @@
 // Starting children with CreateProcessW, each in a job object of its own, and
 // reading both of their output pipes on the calling thread with overlapped
-// reads until the outputs end, the time limit passes or the run is cancelled.
-// The output pipes are named pipes because only those read asynchronously: a
+// reads. The output pipes are named pipes because only those read asynchronously: a
 // read that must stop (grace period over, run cancelled) is cancelled rather
 // than left blocked on a thread. Only the child's pipe ends are inherited,
 // named in the start attributes, so a child started at the same time from
 // another thread never holds our pipe ends.
-#include "golden/child_process.hpp"
+#include "runner/platform/process.hpp"
 
 #include <windows.h>
 
@@ -19,18 +18,15 @@
 #include <utility>
 
 #include "runner/platform/launched_processes.hpp"
+#include "runner/platform/windows_command_line.hpp"
 #include "runner/platform/windows_text.hpp"
-#include "golden/windows_command_line.hpp"
 
-namespace golden::suite {
-
-using platform::last_windows_error;
-using platform::wide_from_utf8;
-using platform::windows_error;
+namespace golden::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
 
 // The exit code of a tool ended by the time limit, the grace period or a
 // cancellation: the status the system uses for a process that was ended.
@@ -261,7 +257,7 @@ struct Started {
 
 // Starts the first candidate that exists, suspended, puts it into a new job
 // and lets it run, so that everything it starts belongs to the job too.
-IoResult<Started> start_child(const Command& command, HANDLE input, HANDLE output, HANDLE errors) {
+IoResult<Started> start_child(const ProcessCommand& command, HANDLE input, HANDLE output, HANDLE errors) {
     const std::wstring program = wide_from_utf8(command.program);
     std::wstring found;
     for (const std::wstring& candidate : candidate_paths(program)) {
@@ -407,78 +403,47 @@ private:
     bool failed_ = false;
 };
 
-// How the watch over a running child ended.
-enum class WatchEnd { OutputsEnded, GraceExpired, Cancelled };
-
-// What remains to be known about the child while it is watched.
-struct Watch {
-    HANDLE process = nullptr;
-    HANDLE job = nullptr;
-    bool exited = false;
-    std::optional<Clock::time_point> deadline;
-    std::optional<Clock::time_point> grace_ends;
-    bool timed_out = false;
-};
-
-DWORD wait_timeout_ms(const Watch& watch, Clock::time_point now) {
-    std::optional<Clock::time_point> next = watch.deadline;
-    if (watch.grace_ends && (!next || *watch.grace_ends < *next)) next = watch.grace_ends;
-    if (!next) return INFINITE;
-    if (*next <= now) return 0;
+DWORD wait_timeout_ms(std::optional<Clock::time_point> until, Clock::time_point now) {
+    if (!until) return INFINITE;
+    if (*until <= now) return 0;
     // Rounded up, so that a wake-up never comes before the instant.
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
     return static_cast<DWORD>(std::min<long long>(wait, 24 * 60 * 60 * 1000));
-}
-
-// Reads both outputs until they end, the grace period after the child's exit
-// runs out, or the run is cancelled; ends the child's job at the time limit.
-WatchEnd watch_child(Watch& watch, StreamReader& out, StreamReader& err) {
-    const auto cancel_event = reinterpret_cast<HANDLE>(platform::cancellation_file());
-    out.start_read();
-    err.start_read();
-    while (out.open() || err.open() || !watch.exited) {
-        HANDLE handles[4];
-        StreamReader* readers[2] = {nullptr, nullptr};
-        DWORD count = 0;
-        for (StreamReader* reader : {&out, &err}) {
-            if (!reader->open()) continue;
-            readers[count] = reader;
-            handles[count++] = reader->event();
-        }
-        const DWORD streams = count;
-        if (!watch.exited) handles[count++] = watch.process;
-        if (cancel_event != reinterpret_cast<HANDLE>(platform::kNoFile) && cancel_event != nullptr) {
-            handles[count++] = cancel_event;
-        }
-
-        DWORD ready = ::WaitForMultipleObjects(count, handles, FALSE, wait_timeout_ms(watch, Clock::now()));
-        if (ready == WAIT_FAILED) return WatchEnd::Cancelled;
-        if (platform::run_cancelled()) return WatchEnd::Cancelled;
-        // One signalled handle is reported at a time; the others are looked
-        // at on the way too, so that a busy stream never starves the rest.
-        for (DWORD i = 0; i < streams; ++i) readers[i]->finish_read();
-        if (!watch.exited && ::WaitForSingleObject(watch.process, 0) == WAIT_OBJECT_0) {
-            watch.exited = true;
-            watch.grace_ends = Clock::now() + kOutputGracePeriod;
-        }
-        auto now = Clock::now();
-        if (watch.deadline && now >= *watch.deadline) {
-            // Ended now; its exit and the end of its outputs follow.
-            platform::end_process_group(reinterpret_cast<platform::ProcessGroupHandle>(watch.job));
-            watch.timed_out = true;
-            watch.deadline.reset();
-        }
-        if (watch.grace_ends && now >= *watch.grace_ends && (out.open() || err.open())) return WatchEnd::GraceExpired;
-    }
-    return WatchEnd::OutputsEnded;
 }
 
 }  // namespace
 
-IoResult<CommandOutput> run_captured(const Command& command) {
-    if (platform::run_cancelled()) {
-        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
-    }
+struct ChildProcess::State {
+    State(Started started, OwnedHandle output, OwnedHandle errors)
+        : process(std::move(started.process)),
+          job(std::move(started.job)),
+          out(std::move(output)),
+          err(std::move(errors)) {}
+
+    ProcessGroupHandle group() const { return reinterpret_cast<ProcessGroupHandle>(job.get()); }
+
+    OwnedHandle process;
+    OwnedHandle job;
+    StreamReader out;
+    StreamReader err;
+    bool exited = false;
+    bool tree_ended = false;
+    bool waited = false;
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+
+// A child dropped before it was waited for is ended with its job.
+ChildProcess::~ChildProcess() {
+    if (!state_ || state_->waited) return;
+    end_process_group(state_->group());
+    untrack_process_group(state_->group());
+    ::WaitForSingleObject(state_->process.get(), INFINITE);
+}
+
+IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     auto input = make_input_pipe();
     if (!input) return Err{input.error()};
     auto output = make_output_pipe();
@@ -495,57 +460,75 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     errors.value().write_end.close();
     input.value().write_end.close();
     if (!started) return Err{started.error()};
-    const HANDLE process = started.value().process.get();
-    const HANDLE job = started.value().job.get();
-    const auto start_time = Clock::now();
-    const auto group = reinterpret_cast<platform::ProcessGroupHandle>(job);
-    if (!platform::track_process_group(group)) platform::end_process_group(group);
-
-    StreamReader out(std::move(output.value().read_end));
-    StreamReader err(std::move(errors.value().read_end));
-    Watch watch;
-    watch.process = process;
-    watch.job = job;
-    if (command.time_limit) watch.deadline = start_time + *command.time_limit;
-
-    WatchEnd end = WatchEnd::Cancelled;
-    std::optional<IoError> failure;
-    try {
-        end = watch_child(watch, out, err);
-    } catch (const std::bad_alloc&) {
-        failure = IoError::custom(IoErrorKind::OutOfMemory, "no memory left for the tool's output");
-    }
-    if (end != WatchEnd::OutputsEnded || watch.timed_out || failure) {
-        platform::end_process_group(group);
-    } else {
-        keep_job_processes_on_close(job);
-    }
-    platform::untrack_process_group(group);
-
-    // The tool itself has exited or is being ended; its exit code follows.
-    std::optional<IoError> wait_failure;
-    DWORD exit_code = 0;
-    if (::WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &exit_code)) {
-        wait_failure = last_windows_error();
-    }
-    CommandOutput result;
-    result.stdout_bytes = std::move(out).take();
-    result.stderr_bytes = std::move(err).take();
-    started.value().job.close();
-
-    if (failure) return Err{std::move(*failure)};
-    if (end == WatchEnd::Cancelled) {
-        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled while the tool ran; it was ended")};
-    }
-    if (wait_failure) return Err{std::move(*wait_failure)};
-    result.status = static_cast<int>(exit_code);
-    if (watch.timed_out) {
-        return Err{IoError::custom(IoErrorKind::TimedOut, timed_out_message(command, bytes_text(result.stdout_bytes),
-                                                                              bytes_text(result.stderr_bytes)))};
-    }
-    return result;
+    auto state = std::make_unique<ChildProcess::State>(std::move(started).value(), std::move(output.value().read_end),
+                                                       std::move(errors.value().read_end));
+    if (!track_process_group(state->group())) end_process_group(state->group());
+    ChildProcess child(std::move(state));
+    child.state().out.start_read();
+    child.state().err.start_read();
+    return child;
 }
 
-std::int32_t exit_code_of(const CommandOutput& output) { return static_cast<std::int32_t>(output.status); }
+bool has_exited(const ChildProcess& child) { return child.state().exited; }
 
-}  // namespace golden::suite
+bool outputs_open(const ChildProcess& child) { return child.state().out.open() || child.state().err.open(); }
+
+WaitOutcome wait_or_read_until(ChildProcess& process, std::optional<Clock::time_point> until) {
+    ChildProcess::State& child = process.state();
+    const auto cancel_event = reinterpret_cast<HANDLE>(cancellation_file());
+    HANDLE handles[4];
+    StreamReader* readers[2] = {nullptr, nullptr};
+    DWORD count = 0;
+    for (StreamReader* reader : {&child.out, &child.err}) {
+        if (!reader->open()) continue;
+        readers[count] = reader;
+        handles[count++] = reader->event();
+    }
+    const DWORD streams = count;
+    if (!child.exited) handles[count++] = child.process.get();
+    if (cancel_event != reinterpret_cast<HANDLE>(kNoFile) && cancel_event != nullptr) handles[count++] = cancel_event;
+
+    DWORD ready = ::WaitForMultipleObjects(count, handles, FALSE, wait_timeout_ms(until, Clock::now()));
+    if (ready == WAIT_FAILED) return WaitOutcome::Cancelled;
+    if (run_cancelled()) return WaitOutcome::Cancelled;
+    // One signalled handle is reported at a time; the others are looked at on
+    // the way too, so that a busy stream never starves the rest.
+    for (DWORD i = 0; i < streams; ++i) readers[i]->finish_read();
+    if (!child.exited && ::WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0) child.exited = true;
+    return WaitOutcome::Progress;
+}
+
+void end_process_tree(ChildProcess& child) {
+    child.state().tree_ended = true;
+    end_process_group(child.state().group());
+}
+
+IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
+    ChildProcess::State& child = process.state();
+    // After a tool ended normally, what it left running in the background is
+    // its own business, as on POSIX: closing the job must not end it then.
+    if (!child.tree_ended) keep_job_processes_on_close(child.job.get());
+    untrack_process_group(child.group());
+    child.waited = true;
+    // The tool itself has exited or is being ended; its exit code follows.
+    DWORD exit_code = 0;
+    std::optional<IoError> failure;
+    if (::WaitForSingleObject(child.process.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(child.process.get(), &exit_code)) {
+        failure = last_windows_error();
+    }
+    // The outputs are let go of before the job closes.
+    child.out.stop();
+    child.err.stop();
+    child.job.close();
+    if (failure) return Err{std::move(*failure)};
+    return ExitStatus{static_cast<std::int32_t>(exit_code), 0};
+}
+
+std::vector<std::uint8_t> take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
+std::vector<std::uint8_t> take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
+
+// Windows ends processes with status codes, not signals.
+std::optional<std::string> signal_name(int) { return std::nullopt; }
+
+}  // namespace golden::platform

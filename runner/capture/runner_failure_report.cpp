@@ -1,5 +1,5 @@
 // Reporting runner failures and ending the process.
-#include "runner/base/runner_failure.hpp"
+#include "runner/capture/runner_failure_report.hpp"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Reading unsigned decimal numbers with the error texts the runner reports.
-#include "runner/cli/decimal_number.hpp"
+#include "runner/base/decimal_number.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // Unique temporary directories through mkdtemp, which draws the name and
 // creates the directory in one step.
-#include "golden/temp_directory.hpp"
+#include "runner/platform/temp_directory.hpp"
 
 #include <stdlib.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace golden::suite {
+namespace golden::platform {
 
 std::filesystem::path system_temp_directory() {
     // The variables the standard library consults, in its order; an empty
@@ -34,4 +34,4 @@ IoResult<std::filesystem::path> create_unique_temp_directory() {
     return std::filesystem::path(pattern);
 }
 
-}  // namespace golden::suite
+}  // namespace golden::platform

@@ -1,6 +1,6 @@
 // WindowsConsole: the few console calls that colours and the is-a-terminal
 // test need, behind an interface so that the rules built on them can be
-// exercised with a fake. The real calls live in windows_console_win32.cpp.
+// exercised with a fake. The real calls live in console_win32.cpp.
 #pragma once
 
 #include <array>
@@ -36,9 +36,12 @@ public:
     virtual std::optional<PipeFileName> pipe_name() = 0;
 };
 
-#ifdef _WIN32
-// The process's own console, through the Win32 calls.
-std::shared_ptr<WindowsConsole> win32_console();
-#endif
+namespace platform {
+
+// The process's own Windows console, through the Win32 calls; none on a
+// system whose terminals take escape sequences instead.
+std::shared_ptr<WindowsConsole> console();
+
+}  // namespace platform
 
 }  // namespace golden

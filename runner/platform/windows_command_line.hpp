@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace golden::suite {
+namespace golden::platform {
 
 // One argument as the C runtime reads it back unchanged: left as it is when
 // it is not empty and holds no blank, tab, newline or quote; otherwise in
@@ -19,4 +19,4 @@ std::string quote_windows_argument(std::string_view argument);
 // when it is empty or holds a blank or tab.
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
 
-}  // namespace golden::suite
+}  // namespace golden::platform

@@ -1,5 +1,6 @@
-// How a Windows child ended: every ending has an exit code, and one with the
-// error bits of an NTSTATUS set says the process crashed or was ended.
+// How a tool ended, in words. An exit code with the error bits of an NTSTATUS
+// set says, on Windows, that the process crashed or was ended; a POSIX exit
+// code never has them.
 #include "golden/exit_status.hpp"
 
 #include <cstdint>
@@ -27,11 +28,9 @@ constexpr StatusName kStatusNames[] = {
     {0xC0000409u, "a fast fail (stack buffer overrun or abort)"},
 };
 
-}  // namespace
-
-std::string ending_text(const CommandOutput& output) {
-    const auto code = static_cast<std::uint32_t>(output.status);
-    std::string text = "exit code " + std::to_string(static_cast<std::int32_t>(code));
+std::string exit_code_text(std::int32_t exit_code) {
+    const auto code = static_cast<std::uint32_t>(exit_code);
+    std::string text = "exit code " + std::to_string(exit_code);
     // Ordinary exit codes are small; codes with the top bit set are NTSTATUS
     // values, shown in the hexadecimal form they are documented in.
     if ((code & 0x80000000u) == 0) return text;
@@ -41,6 +40,15 @@ std::string ending_text(const CommandOutput& output) {
         if (known.code == code) return text + " (" + hex + ", " + known.words + ")";
     }
     return text + " (" + hex + ")";
+}
+
+}  // namespace
+
+std::string ending_text(const CommandOutput& output) {
+    if (output.status.code) return exit_code_text(*output.status.code);
+    std::string text = "no exit code, ended by signal " + std::to_string(output.status.signal);
+    if (auto name = platform::signal_name(output.status.signal)) text += " (" + *name + ")";
+    return text;
 }
 
 }  // namespace golden::suite

@@ -1,10 +1,9 @@
 // Starting children with posix_spawn, each in a process group of its own, and
-// reading both of their output pipes on the calling thread with poll until
-// the outputs end, the time limit passes or the run is cancelled. posix_spawn
+// reading both of their output pipes on the calling thread with poll. posix_spawn
 // costs the same however much memory the suite holds, where fork grows with
 // it. Every pipe is close-on-exec, so a child started at the same time from
 // another thread never holds our pipe ends.
-#include "golden/child_process.hpp"
+#include "runner/platform/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,14 +21,16 @@
 #include <utility>
 
 #include "runner/platform/launched_processes.hpp"
+#include "runner/platform/system_errors.hpp"
 
 extern char** environ;
 
-namespace golden::suite {
+namespace golden::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
 
 // A file descriptor, closed when released.
 class OwnedFd {
@@ -189,7 +190,7 @@ private:
 // executable path: a missing entry moves on to the next, a permission refusal
 // is remembered, any other error ends the search. Candidates that do not
 // exist are skipped without a spawn attempt.
-IoResult<pid_t> spawn_first_candidate(const Command& command, const StandardStreamActions& actions) {
+IoResult<pid_t> spawn_first_candidate(const ProcessCommand& command, const StandardStreamActions& actions) {
     SpawnAttributes attributes;
     CStringArray argv;
     argv.storage.push_back(command.program);
@@ -227,7 +228,7 @@ OwnedFd exit_watch(pid_t pid) {
     return OwnedFd();
 }
 
-bool has_exited(pid_t pid) {
+bool exited_unreaped(pid_t pid) {
     siginfo_t info{};
     // WNOWAIT leaves the child unreaped: its process group stays reserved
     // until it has been ended.
@@ -273,82 +274,29 @@ struct StreamReader {
     }
 };
 
-// How the watch over a running child ended.
-enum class WatchEnd { OutputsEnded, GraceExpired, Cancelled };
+}  // namespace
 
-// What remains to be known about the child while it is watched.
-struct Watch {
+struct ChildProcess::State {
     pid_t pid = 0;
     OwnedFd exit_fd;
     bool exited = false;
-    std::optional<Clock::time_point> deadline;
-    std::optional<Clock::time_point> grace_ends;
-    bool timed_out = false;
+    StreamReader out;
+    StreamReader err;
 };
 
-int poll_timeout_ms(const Watch& watch, Clock::time_point now) {
-    std::optional<Clock::time_point> next = watch.deadline;
-    if (watch.grace_ends && (!next || *watch.grace_ends < *next)) next = watch.grace_ends;
-    // Without an exit descriptor the exit is looked for every few milliseconds.
-    if (!watch.exited && !watch.exit_fd.is_open()) {
-        auto tick = now + std::chrono::milliseconds(20);
-        if (!next || tick < *next) next = tick;
-    }
-    if (!next) return -1;
-    if (*next <= now) return 0;
-    // Rounded up, so that a wake-up never comes before the instant.
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-    return static_cast<int>(std::min<long long>(wait, 24 * 60 * 60 * 1000));
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+
+// A child dropped before it was waited for is ended and reaped with its group.
+ChildProcess::~ChildProcess() {
+    if (!state_ || state_->pid == 0) return;
+    end_process_group(state_->pid);
+    untrack_process_group(state_->pid);
+    (void)reap(state_->pid);
 }
 
-// Reads both outputs until they end, the grace period after the child's exit
-// runs out, or the run is cancelled; ends the child's group at the time limit.
-WatchEnd watch_child(Watch& watch, StreamReader& out, StreamReader& err) {
-    const int cancel_fd = static_cast<int>(platform::cancellation_file());
-    while (out.open() || err.open() || !watch.exited) {
-        pollfd fds[4];
-        StreamReader* readers[2] = {nullptr, nullptr};
-        nfds_t count = 0;
-        for (StreamReader* reader : {&out, &err}) {
-            if (!reader->open()) continue;
-            readers[count] = reader;
-            fds[count++] = {reader->fd.get(), POLLIN, 0};
-        }
-        const nfds_t streams = count;
-        const bool watching_exit = !watch.exited && watch.exit_fd.is_open();
-        if (watching_exit) fds[count++] = {watch.exit_fd.get(), POLLIN, 0};
-        if (cancel_fd >= 0) fds[count++] = {cancel_fd, POLLIN, 0};
-
-        int ready = ::poll(fds, count, poll_timeout_ms(watch, Clock::now()));
-        if (ready < 0 && errno != EINTR && errno != EAGAIN) return WatchEnd::Cancelled;
-        if (platform::run_cancelled()) return WatchEnd::Cancelled;
-        if (ready > 0) {
-            for (nfds_t i = 0; i < streams; ++i) {
-                if (fds[i].revents != 0) readers[i]->read_some();
-            }
-        }
-        if (!watch.exited && (watching_exit ? ready > 0 && fds[streams].revents != 0 : has_exited(watch.pid))) {
-            watch.exited = true;
-            watch.grace_ends = Clock::now() + kOutputGracePeriod;
-        }
-        auto now = Clock::now();
-        if (watch.deadline && now >= *watch.deadline) {
-            // Ended now; its exit and the end of its outputs follow.
-            platform::end_process_group(watch.pid);
-            watch.timed_out = true;
-            watch.deadline.reset();
-        }
-        if (watch.grace_ends && now >= *watch.grace_ends && (out.open() || err.open())) return WatchEnd::GraceExpired;
-    }
-    return WatchEnd::OutputsEnded;
-}
-
-}  // namespace
-
-IoResult<CommandOutput> run_captured(const Command& command) {
-    if (platform::run_cancelled()) {
-        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
-    }
+IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     auto input = make_pipe();
     if (!input) return Err{input.error()};
     auto output = make_pipe();
@@ -363,9 +311,9 @@ IoResult<CommandOutput> run_captured(const Command& command) {
         spawned = spawn_first_candidate(command, actions);
     }
     if (!spawned) return Err{spawned.error()};
-    const pid_t pid = spawned.value();
-    const auto started = Clock::now();
-    if (!platform::track_process_group(pid)) platform::end_process_group(pid);
+    auto state = std::make_unique<ChildProcess::State>();
+    state->pid = spawned.value();
+    if (!track_process_group(state->pid)) end_process_group(state->pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The
     // child's input ends at once: nothing is written to it.
@@ -374,48 +322,105 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     errors.value().write_end.close();
     input.value().write_end.close();
 
-    StreamReader out;
-    StreamReader err;
-    out.fd = std::move(output.value().read_end);
-    err.fd = std::move(errors.value().read_end);
-    for (StreamReader* reader : {&out, &err}) ::fcntl(reader->fd.get(), F_SETFL, O_NONBLOCK);
-    Watch watch;
-    watch.pid = pid;
-    watch.exit_fd = exit_watch(pid);
-    if (command.time_limit) watch.deadline = started + *command.time_limit;
+    state->out.fd = std::move(output.value().read_end);
+    state->err.fd = std::move(errors.value().read_end);
+    for (StreamReader* reader : {&state->out, &state->err}) ::fcntl(reader->fd.get(), F_SETFL, O_NONBLOCK);
+    state->exit_fd = exit_watch(state->pid);
+    return ChildProcess(std::move(state));
+}
 
-    WatchEnd end = WatchEnd::Cancelled;
-    std::optional<IoError> failure;
-    try {
-        end = watch_child(watch, out, err);
-    } catch (const std::bad_alloc&) {
-        failure = IoError::custom(IoErrorKind::OutOfMemory, "no memory left for the tool's output");
-    }
-    // Whatever of the group is still there goes with the tool; its leader is
-    // not reaped yet, so the group's id cannot have been reused.
-    if (end != WatchEnd::OutputsEnded || watch.timed_out || failure) platform::end_process_group(pid);
-    platform::untrack_process_group(pid);
-    IoResult<int> status = reap(pid);
+bool has_exited(const ChildProcess& child) { return child.state().exited; }
 
-    if (failure) return Err{std::move(*failure)};
-    if (end == WatchEnd::Cancelled) {
-        return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled while the tool ran; it was ended")};
+bool outputs_open(const ChildProcess& child) { return child.state().out.open() || child.state().err.open(); }
+
+namespace {
+
+int poll_timeout_ms(const ChildProcess::State& child, std::optional<Clock::time_point> until, Clock::time_point now) {
+    std::optional<Clock::time_point> next = until;
+    // Without an exit descriptor the exit is looked for every few milliseconds.
+    if (!child.exited && !child.exit_fd.is_open()) {
+        auto tick = now + std::chrono::milliseconds(20);
+        if (!next || tick < *next) next = tick;
     }
+    if (!next) return -1;
+    if (*next <= now) return 0;
+    // Rounded up, so that a wake-up never comes before the instant.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    return static_cast<int>(std::min<long long>(wait, 24 * 60 * 60 * 1000));
+}
+
+}  // namespace
+
+WaitOutcome wait_or_read_until(ChildProcess& process, std::optional<Clock::time_point> until) {
+    ChildProcess::State& child = process.state();
+    const int cancel_fd = static_cast<int>(cancellation_file());
+    pollfd fds[4];
+    StreamReader* readers[2] = {nullptr, nullptr};
+    nfds_t count = 0;
+    for (StreamReader* reader : {&child.out, &child.err}) {
+        if (!reader->open()) continue;
+        readers[count] = reader;
+        fds[count++] = {reader->fd.get(), POLLIN, 0};
+    }
+    const nfds_t streams = count;
+    const bool watching_exit = !child.exited && child.exit_fd.is_open();
+    if (watching_exit) fds[count++] = {child.exit_fd.get(), POLLIN, 0};
+    if (cancel_fd >= 0) fds[count++] = {cancel_fd, POLLIN, 0};
+
+    int ready = ::poll(fds, count, poll_timeout_ms(child, until, Clock::now()));
+    if (ready < 0 && errno != EINTR && errno != EAGAIN) return WaitOutcome::Cancelled;
+    if (run_cancelled()) return WaitOutcome::Cancelled;
+    if (ready > 0) {
+        for (nfds_t i = 0; i < streams; ++i) {
+            if (fds[i].revents != 0) readers[i]->read_some();
+        }
+    }
+    if (!child.exited && (watching_exit ? ready > 0 && fds[streams].revents != 0 : exited_unreaped(child.pid))) {
+        child.exited = true;
+    }
+    return WaitOutcome::Progress;
+}
+
+// The child's leader is not reaped before wait_for_exit, so the group's id
+// cannot have been reused.
+void end_process_tree(ChildProcess& child) { end_process_group(child.state().pid); }
+
+IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
+    ChildProcess::State& child = process.state();
+    untrack_process_group(child.pid);
+    IoResult<int> status = reap(child.pid);
+    child.pid = 0;
     if (!status) return Err{status.error()};
-    CommandOutput result;
-    result.status = status.value();
-    result.stdout_bytes = std::move(out).take();
-    result.stderr_bytes = std::move(err).take();
-    if (watch.timed_out) {
-        return Err{IoError::custom(IoErrorKind::TimedOut, timed_out_message(command, bytes_text(result.stdout_bytes),
-                                                                              bytes_text(result.stderr_bytes)))};
+    ExitStatus ended;
+    if (WIFEXITED(status.value())) ended.code = static_cast<std::int32_t>(WEXITSTATUS(status.value()));
+    else if (WIFSIGNALED(status.value())) ended.signal = WTERMSIG(status.value());
+    return ended;
+}
+
+namespace {
+
+struct SignalName {
+    int number;
+    const char* name;
+};
+
+constexpr SignalName kSignalNames[] = {
+    {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"},
+    {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"},
+    {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+    {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"},
+};
+
+}  // namespace
+
+std::optional<std::string> signal_name(int signal) {
+    for (const SignalName& known : kSignalNames) {
+        if (known.number == signal) return std::string(known.name);
     }
-    return result;
+    return std::nullopt;
 }
 
-std::int32_t exit_code_of(const CommandOutput& output) {
-    if (WIFEXITED(output.status)) return static_cast<std::int32_t>(WEXITSTATUS(output.status));
-    return -1;
-}
+std::vector<std::uint8_t> take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
+std::vector<std::uint8_t> take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
 
-}  // namespace golden::suite
+}  // namespace golden::platform

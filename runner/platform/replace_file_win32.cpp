@@ -1,6 +1,6 @@
 // Replacing a file with a temporary file, FlushFileBuffers and MoveFileExW,
 // which replaces the target in one step on a local file system.
-#include "golden/replace_file.hpp"
+#include "runner/platform/replace_file.hpp"
 
 #include <windows.h>
 
@@ -9,9 +9,8 @@
 
 #include "runner/platform/windows_text.hpp"
 
-namespace golden::suite {
+namespace golden::platform {
 
-using platform::last_windows_error;
 
 namespace {
 
@@ -56,4 +55,4 @@ IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes)
     return status;
 }
 
-}  // namespace golden::suite
+}  // namespace golden::platform

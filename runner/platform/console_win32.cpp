@@ -1,6 +1,6 @@
 // WindowsConsole over the Win32 console and file calls on the standard output
 // handle. Compiled only on Windows.
-#include "runner/report/terminal/windows_console.hpp"
+#include "runner/platform/console.hpp"
 
 #ifdef _WIN32
 
@@ -58,7 +58,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<WindowsConsole> win32_console() {
+std::shared_ptr<WindowsConsole> platform::console() {
     static const std::shared_ptr<WindowsConsole> console = std::make_shared<Win32Console>();
     return console;
 }

@@ -1,4 +1,5 @@
-// Threads on POSIX: pthreads, with the kernel's thread id for reports.
+// Threads on Linux: pthreads, with the kernel's thread id for reports
+// (gettid) and the two-argument pthread_setname_np, both Linux's own.
 #include "runner/platform/threads.hpp"
 
 #include <pthread.h>

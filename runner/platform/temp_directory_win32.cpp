@@ -1,7 +1,7 @@
 // Unique temporary directories on Windows: a random name tried with
 // CreateDirectoryW until one is free, with an access list that lets only the
 // current user in.
-#include "golden/temp_directory.hpp"
+#include "runner/platform/temp_directory.hpp"
 
 #include <windows.h>
 #include <sddl.h>
@@ -10,12 +10,11 @@
 #include <string>
 #include <system_error>
 
-#include "runner/base/utf8_path.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/platform/windows_text.hpp"
 
-namespace golden::suite {
+namespace golden::platform {
 
-using platform::windows_error;
 
 namespace {
 
@@ -107,4 +106,4 @@ IoResult<std::filesystem::path> create_unique_temp_directory() {
     return Err{std::move(failure)};
 }
 
-}  // namespace golden::suite
+}  // namespace golden::platform

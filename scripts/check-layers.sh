@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Checks that the runner's folders include each other only downwards, as the
+# README's layout section lays out, and that the platform seam stays in
+# runner/platform:
+#   scripts/check-layers.sh [DIR]    (DIR: the project directory, by default
+#                                     the one this script is in)
+# Prints one line per offence (file, line, the rule it breaks) and fails when
+# there is any.
+set -euo pipefail
+dir=${1:-"$(dirname "$0")/.."}
+cd "$dir"
+
+# A layer and the layers below it that it may include; every layer may
+# include itself. runner/report/terminal belongs to runner/report.
+layers='
+runner/values
+runner/platform   runner/values
+runner/base       runner/values runner/platform
+runner/capture    runner/values runner/platform runner/base
+runner/cases      runner/values runner/platform runner/base runner/capture
+runner/cli        runner/values runner/platform runner/base
+runner/selection  runner/values runner/platform runner/base runner/cases runner/cli
+runner/report     runner/values runner/platform runner/base runner/capture runner/cases
+runner/execution  runner/values runner/platform runner/base runner/capture runner/cases runner/cli runner/selection runner/report
+runner/main       runner/values runner/platform runner/base runner/capture runner/cases runner/cli runner/selection runner/report runner/execution
+golden            runner/values runner/platform runner/base runner/capture runner/cases
+'
+
+# Known exceptions, each "file layer": an include that is still to be removed.
+# The listing still writes through the report formatter directly.
+exceptions='
+runner/selection/listing.cpp runner/report
+runner/selection/listing.hpp runner/report
+'
+
+# Files that call the system (*_posix.cpp, *_linux.cpp, *_win32.cpp) and
+# tests of _WIN32 belong in runner/platform. The terminal-description library
+# of the report is still to move there.
+seam_exceptions='
+runner/report/terminal/terminfo_library_posix.cpp
+runner/report/terminal/terminfo_library_win32.cpp
+'
+
+sources=()
+for folder in runner golden tests; do
+  [[ -d $folder ]] || continue
+  while IFS= read -r -d '' file; do sources+=("$file"); done \
+    < <(find "$folder" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
+done
+((${#sources[@]} > 0)) || { echo "check-layers: no sources under $(pwd)" >&2; exit 2; }
+
+awk -v layers="$layers" -v exceptions="$exceptions" -v seam_exceptions="$seam_exceptions" '
+function layer_of(path,   parts, n) {
+  n = split(path, parts, "/")
+  if (parts[1] == "golden") return "golden"
+  if (parts[1] == "runner" && n >= 3) return "runner/" parts[2]
+  return ""
+}
+BEGIN {
+  n = split(layers, lines, "\n")
+  for (i = 1; i <= n; i++) {
+    m = split(lines[i], words, " ")
+    if (m == 0) continue
+    known[words[1]] = 1
+    for (j = 2; j <= m; j++) allowed[words[1], words[j]] = 1
+  }
+  n = split(exceptions, lines, "\n")
+  for (i = 1; i <= n; i++) if (split(lines[i], words, " ") == 2) excepted[words[1], words[2]] = 1
+  n = split(seam_exceptions, lines, "\n")
+  for (i = 1; i <= n; i++) if (lines[i] != "") seam_excepted[lines[i]] = 1
+  failed = 0
+}
+FNR == 1 {
+  from = layer_of(FILENAME)
+  in_platform = FILENAME ~ /^runner\/platform\//
+  if (FILENAME ~ /_(posix|linux|win32)\.cpp$/ && !in_platform && !(FILENAME in seam_excepted)) {
+    print FILENAME ": calls the system outside runner/platform (rule: *_posix, *_linux and *_win32 files live in runner/platform)"
+    failed = 1
+  }
+}
+/^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*_WIN32([^A-Za-z0-9_]|$)/ && FILENAME !~ /^runner\/platform\// && !(FILENAME in seam_excepted) {
+  print FILENAME ":" FNR ": tests _WIN32 outside runner/platform (rule: portable code has no platform conditionals)"
+  failed = 1
+}
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+  if (from == "") next
+  target = $0
+  sub(/^[^"]*"/, "", target)
+  sub(/".*$/, "", target)
+  to = layer_of(target)
+  if (to == "" || to == from) next
+  if (!(from in known)) {
+    print FILENAME ":" FNR ": " from " is not in the layer table (rule: every folder has a layer)"
+    failed = 1
+  } else if (!((from, to) in allowed) && !((FILENAME, to) in excepted)) {
+    print FILENAME ":" FNR ": includes " target " (rule: " from " may not include " to ")"
+    failed = 1
+  }
+}
+END { exit failed }
+' "${sources[@]}"

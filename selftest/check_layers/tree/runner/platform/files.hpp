@@ -1,0 +1,2 @@
+// Allowed: platform on values.
+#include "runner/values/result.hpp"

@@ -1,0 +1,2 @@
+// The known exception: the listing still includes the report.
+#include "runner/report/report_formatter.hpp"

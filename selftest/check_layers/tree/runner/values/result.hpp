@@ -1,0 +1,2 @@
+// Below everything: includes nothing of the runner.
+#pragma once
