@@ -1,6 +1,8 @@
 // Threads on POSIX: pthreads, with the kernel's thread id for reports.
 #include "runner/platform/threads.hpp"
 
+#include "runner/platform/signals.hpp"
+
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +21,9 @@ struct StartRecord {
 
 void* run_start_record(void* raw) {
     std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(raw));
+    // Interruptions are handled on the main thread; here they would make
+    // system calls fail with EINTR where nothing expects it.
+    block_interruption_signals();
     record->entry(record->argument);
     return nullptr;
 }
