@@ -154,7 +154,8 @@ std::optional<CompiledCapabilities> parse_compiled_description(std::string_view 
     CompiledCapabilities capabilities;
     std::string_view names = *reader.take(name_size);
     capabilities.names = std::string(names.substr(0, std::min(names.find('\0'), kLongestNames)));
-    for (char flag : *reader.take(boolean_count)) capabilities.booleans.push_back(static_cast<signed char>(flag) > 0);
+    const std::string_view booleans = *reader.take(boolean_count);
+    for (char flag : booleans) capabilities.booleans.push_back(static_cast<signed char>(flag) > 0);
     reader.align_even();
     std::string_view numbers = *reader.take(static_cast<long>(number_count) * number_size);
     for (std::size_t at = 0; at < numbers.size(); at += static_cast<std::size_t>(number_size)) {
