@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -98,6 +99,12 @@ std::vector<std::string> environment_with(const std::vector<EnvironmentEntry>& o
 
 // Starts the suite with `arguments`, its standard output on `output`.
 pid_t start_suite(const HostileSetting& setting, std::vector<std::string> arguments, int output) {
+    // A suite ended by SIGQUIT or a crash leaves no core file behind.
+    rlimit core{};
+    if (::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+        core.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &core);
+    }
     std::vector<std::string> storage = environment_with(setting.environment());
     std::vector<char*> envp;
     for (std::string& text : storage) envp.push_back(text.data());
@@ -109,6 +116,7 @@ pid_t start_suite(const HostileSetting& setting, std::vector<std::string> argume
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t suite = 0;
     int error = posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -146,6 +154,15 @@ void expect_ended_by(int status, int signal) {
     EXPECT_EQ(WTERMSIG(status), signal);
 }
 
+// Waits until `count` tools run, each in a sandbox of its own.
+void wait_for_tools(const HostileSetting& setting, std::size_t count) {
+    auto give_up = std::chrono::steady_clock::now() + kNoHang;
+    while (setting.tool_pids().size() < count && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(setting.tool_pids().size(), count) << "tools running at once";
+}
+
 TEST(HostileRuns, InterruptEndsToolsRemovesSandboxesAndEndsByTheSignal) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signal));
@@ -156,15 +173,28 @@ TEST(HostileRuns, InterruptEndsToolsRemovesSandboxesAndEndsByTheSignal) {
         ::close(null_output);
         ASSERT_NE(suite, 0);
 
-        auto give_up = std::chrono::steady_clock::now() + kNoHang;
-        while (setting.tool_pids().size() < 4 && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_EQ(setting.tool_pids().size(), 4u) << "four tools running at once";
+        wait_for_tools(setting, 4);
         EXPECT_GE(entries_in(setting.sandboxes), 4u);
         ::kill(suite, signal);
         expect_ended_by(wait_for_suite(suite), signal);
         EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
+    }
+}
+
+TEST(HostileRuns, ACrashOfTheSuiteEndsItsTools) {
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        HostileSetting setting("exec sleep 600");
+        int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null_output, 0);
+        pid_t suite = start_suite(setting, {"--test-threads=4"}, null_output);
+        ::close(null_output);
+        ASSERT_NE(suite, 0);
+        wait_for_tools(setting, 4);
+        ::kill(suite, signal);
+        expect_ended_by(wait_for_suite(suite), signal);
+        // The sandboxes of the cases it was running stay; the tools do not.
         for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
     }
 }
