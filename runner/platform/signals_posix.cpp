@@ -116,7 +116,7 @@ void restore_child_signal_default() { signal(SIGCHLD, SIG_DFL); }
 
 namespace {
 
-// Ctrl-C, a cancelled job, a closed terminal or ssh session, Ctrl-\\.
+// Ctrl-C, a cancelled job, a closed terminal or ssh session, Ctrl-backslash.
 constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kInterruptingCount = sizeof kInterruptingSignals / sizeof kInterruptingSignals[0];
 struct sigaction previous_interruption_actions[kInterruptingCount];
