@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/lossy_text.hpp"
+#include "runner/platform/process_text.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "golden/project_dir.hpp"
@@ -42,7 +44,7 @@ TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
     if (!value) return std::optional<std::chrono::nanoseconds>{};
     auto unusable = [&] {
         return Err{"VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `" +
-                   std::string(*value) + "`"};
+                   lossy_text(*value) + "`"};
     };
     std::string_view text = *value;
     auto point = text.find('.');
@@ -69,7 +71,9 @@ TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
 }
 
 TimeLimitAnswer tool_time_limit() {
-    std::optional<std::string> value = read_environment_variable("VESK_TIMEOUT");
+    // Read as bytes: a value that is not UTF-8 is as unusable as any other
+    // that is not a number, never the same as no limit.
+    std::optional<std::string> value = platform::environment_value("VESK_TIMEOUT");
     return parse_tool_time_limit(value ? std::optional<std::string_view>(*value) : std::nullopt);
 }
 

@@ -347,6 +347,22 @@ TEST(CompiledDescription, StringOffsetsAreAbsentCancelledOrInsideTheTable) {
     for (const Row& row : rows) EXPECT_EQ(is_sound_compiled_description(row.bytes), row.sound) << row.title;
 }
 
+TEST(CompiledDescription, StandardStringsAreTakenApartAsTheFormatSays) {
+    auto parsed = parse_compiled_description(compiled_description({3, -1, 0, -2}, std::string("ab\0cd\0", 6)));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->names, "t");
+    const std::vector<std::optional<std::string>> expected{"cd", std::nullopt, "ab", std::nullopt};
+    EXPECT_EQ(parsed->strings, expected);
+    // What the soundness check refuses is never taken apart.
+    EXPECT_FALSE(parse_compiled_description(compiled_description({0, -10}, std::string("ab\0", 3))));
+    EXPECT_FALSE(parse_compiled_description(compiled_description({0}, std::string("ab", 2))));
+    // Nor is a sound file larger than any description.
+    const std::string oversized = compiled_description(std::vector<int>(16000, 0), std::string(1000, 'a') + '\0');
+    ASSERT_GT(oversized.size(), kLargestCompiledDescription);
+    ASSERT_TRUE(is_sound_compiled_description(oversized));
+    EXPECT_FALSE(parse_compiled_description(oversized));
+}
+
 TEST(CompiledDescription, ExtendedSectionWithoutCapabilitiesHoldsNoTable) {
     const std::string plain = compiled_description({0}, std::string("ab\0", 3));
     // The header: no booleans, numbers or strings, no items, then the table size.

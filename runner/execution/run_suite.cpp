@@ -30,11 +30,17 @@ namespace {
 constexpr int kFailureStatus = 101;
 
 [[noreturn]] void end_with_status(int status) {
+    // An interruption ends the process by its signal, whatever failed on the
+    // way (a blocked write or open it ended fails with EINTR).
+    if (int signal = platform::interruption_signal(); signal != 0) platform::end_by_signal(signal);
     std::cout.flush();
     std::exit(status);
 }
 
 void report_io_error(const IoError& error) {
+    // What an interruption ended (a blocked write or open) is no error of
+    // its own: the process ends by the signal.
+    if (platform::interruption_signal() != 0) return;
     (void)write_console_stderr("error: io error when listing tests: " + describe(error) + "\n");
 }
 

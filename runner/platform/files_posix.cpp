@@ -1,11 +1,14 @@
 // Files and the write loop on POSIX descriptors.
 #include "runner/platform/files.hpp"
 
+#include "runner/platform/signals.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace golden::platform {
@@ -14,17 +17,39 @@ NativeFile standard_output() noexcept { return STDOUT_FILENO; }
 
 NativeFile standard_error() noexcept { return STDERR_FILENO; }
 
+namespace {
+
+// After an interruption nothing may block the runner's end: a write goes on
+// only while the file takes it at once, a pipe's worth at a time (which a
+// pipe that reports room takes without blocking).
+constexpr std::size_t kUnblockedWriteSize = 4096;
+
+bool takes_bytes_now(int fd) {
+    pollfd writable{fd, POLLOUT, 0};
+    return ::poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0;
+}
+
+}  // namespace
+
 int write_fully(NativeFile file, std::string_view bytes) noexcept {
     const int fd = static_cast<int>(file);
     while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const bool interrupted = interruption_signal() != 0;
+        if (interrupted && !takes_bytes_now(fd)) return EINTR;
+        const std::size_t size = interrupted ? std::min(bytes.size(), kUnblockedWriteSize) : bytes.size();
+        ssize_t written = ::write(fd, bytes.data(), size);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            // A blocked write that an interruption ended is the run's end.
+            if (errno == EINTR) {
+                if (interruption_signal() != 0) return EINTR;
+                continue;
+            }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 // A non-blocking file (a pipe to a slow reader): wait until
                 // it takes more instead of losing the rest.
                 pollfd writable{fd, POLLOUT, 0};
                 if (::poll(&writable, 1, -1) < 0 && errno != EINTR) return errno;
+                if (interruption_signal() != 0) return EINTR;
                 continue;
             }
             return errno;
@@ -49,7 +74,7 @@ int open_above_standard_streams(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && interruption_signal() == 0);
     if (fd < 0 || fd > STDERR_FILENO) return fd;
     int lifted = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     int error = errno;
@@ -108,7 +133,7 @@ IoStatus touch_file(const std::filesystem::path& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && interruption_signal() == 0);
     if (fd < 0) return IoError::from_errno(errno);
     IoStatus status;
     if (::futimens(fd, nullptr) != 0) status = IoError::from_errno(errno);

@@ -13,7 +13,8 @@ using FatalSignalCallback = void (*)(const char* description) noexcept;
 
 // Routes the fatal signals (invalid memory access, bus error, illegal
 // instruction, arithmetic error, abort) to `callback`, remembering the
-// handlers they had; restore_fatal_signal_handlers puts those back.
+// handlers they had; restore_fatal_signal_handlers puts those back. On POSIX
+// the handler ends every tracked tool (cancel_run) before the callback.
 void install_fatal_signal_handlers(FatalSignalCallback callback);
 void restore_fatal_signal_handlers();
 
@@ -38,15 +39,24 @@ void ignore_broken_pipe();
 // be waited for.
 void restore_child_signal_default();
 
-// Interruption (SIGINT and SIGTERM on POSIX; Ctrl-C, Ctrl-Break and console
-// close on Windows): the first one cancels the run (cancel_run) and is
-// remembered for interruption_signal; a second one ends the process at once
-// with the signal's default action. The handlers do only async-signal-safe work.
+// Interruption (SIGINT, SIGTERM, SIGHUP and SIGQUIT on POSIX; Ctrl-C,
+// Ctrl-Break and console close on Windows): the first one cancels the run
+// (cancel_run) and is remembered for interruption_signal; a second one ends
+// the process at once with the signal's default action. The handlers do only
+// async-signal-safe work and leave errno as they found it. On POSIX they
+// interrupt a blocked system call of the thread that handles them (the main
+// thread: every thread the runner starts blocks them), which then fails with
+// EINTR; the runner's own waits and writes take that as the cancellation.
 void install_interruption_handlers();
 void restore_interruption_handlers();
 
 // The interrupting signal received since install_interruption_handlers, or 0.
 int interruption_signal() noexcept;
+
+// Blocks the interrupting signals on the calling thread, so that they reach
+// the main thread, and calls on this one never fail for them. Nothing on
+// Windows, where they arrive on a thread of their own.
+void block_interruption_signals() noexcept;
 
 // Ends the process by `signal` with its default action, so that whoever
 // started the runner sees it ended by that signal.

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace golden::platform {
 
@@ -35,9 +37,14 @@ const char* signal_description(int signal_number) {
 }
 
 void on_fatal_signal(int signal_number) {
+    const int saved_errno = errno;
+    // The tools sit in process groups of their own, where the end of the
+    // runner never reaches them: they end now, before anything can get stuck.
+    cancel_run();
     if (FatalSignalCallback callback = fatal_callback.load()) callback(signal_description(signal_number));
     signal(signal_number, SIG_DFL);
     raise(signal_number);
+    errno = saved_errno;
 }
 
 // Sized generously: the handler formats its report on this stack.
@@ -53,7 +60,10 @@ constexpr bool kFreshThreadsMayHaveOne = false;
 #endif
 
 void set_alternate_stack() {
-    alternate_stack.reset(new char[kAlternateStackSize]);
+    // Out of memory, the thread goes without one: a stack overflow on it is
+    // then reported by the system alone, and nothing throws outside a case.
+    alternate_stack.reset(new (std::nothrow) char[kAlternateStackSize]);
+    if (!alternate_stack) return;
     stack_t alternate{};
     alternate.ss_sp = alternate_stack.get();
     alternate.ss_size = kAlternateStackSize;
@@ -106,21 +116,33 @@ void restore_child_signal_default() { signal(SIGCHLD, SIG_DFL); }
 
 namespace {
 
-constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM};
+// Ctrl-C, a cancelled job, a closed terminal or ssh session, Ctrl-backslash.
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kInterruptingCount = sizeof kInterruptingSignals / sizeof kInterruptingSignals[0];
 struct sigaction previous_interruption_actions[kInterruptingCount];
 std::atomic<int> received_interruption{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void on_interruption(int signal_number) {
+    // The interrupted code may be about to read errno; cancelling sets it.
+    const int saved_errno = errno;
     int expected = 0;
     if (!received_interruption.compare_exchange_strong(expected, signal_number)) {
         // The second one: no more cleaning up.
         signal(signal_number, SIG_DFL);
         raise(signal_number);
+        errno = saved_errno;
         return;
     }
     cancel_run();
+    errno = saved_errno;
+}
+
+sigset_t interrupting_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kInterruptingSignals) sigaddset(&set, signal_number);
+    return set;
 }
 
 }  // namespace
@@ -132,7 +154,10 @@ void install_interruption_handlers() {
     struct sigaction action {};
     action.sa_handler = on_interruption;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // Without SA_RESTART: a write or open that blocks the main thread (a
+    // reader that stopped reading, a fifo nobody opens) fails with EINTR,
+    // and the runner takes that as the cancellation it is.
+    action.sa_flags = 0;
     for (int i = 0; i < kInterruptingCount; ++i) {
         sigaction(kInterruptingSignals[i], nullptr, &previous_interruption_actions[i]);
         // A signal ignored by whoever started us (a job started in the
@@ -149,6 +174,11 @@ void restore_interruption_handlers() {
 }
 
 int interruption_signal() noexcept { return received_interruption.load(); }
+
+void block_interruption_signals() noexcept {
+    const sigset_t set = interrupting_signal_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void end_by_signal(int signal_number) {
     signal(signal_number, SIG_DFL);

@@ -252,6 +252,8 @@ void restore_interruption_handlers() { SetConsoleCtrlHandler(on_console_event, F
 
 int interruption_signal() noexcept { return received_interruption.load(); }
 
+void block_interruption_signals() noexcept {}
+
 void end_by_signal(int signal_number) {
     // A console program ended by a console event exits with
     // STATUS_CONTROL_C_EXIT, which is how Windows tells whoever started it

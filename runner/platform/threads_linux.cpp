@@ -2,6 +2,8 @@
 // (gettid) and the two-argument pthread_setname_np, both Linux's own.
 #include "runner/platform/threads.hpp"
 
+#include "runner/platform/signals.hpp"
+
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +22,9 @@ struct StartRecord {
 
 void* run_start_record(void* raw) {
     std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(raw));
+    // Interruptions are handled on the main thread; here they would make
+    // system calls fail with EINTR where nothing expects it.
+    block_interruption_signals();
     record->entry(record->argument);
     return nullptr;
 }

@@ -9,13 +9,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,44 +81,158 @@ struct HostileSetting {
     }
 };
 
-TEST(HostileRuns, InterruptEndsToolsRemovesSandboxesAndEndsByTheSignal) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signal));
-        HostileSetting setting("exec sleep 600");
-        std::vector<std::string> storage;
-        for (char** entry = environ; *entry != nullptr; ++entry) storage.emplace_back(*entry);
-        for (const EnvironmentEntry& entry : setting.environment()) storage.push_back(entry.name + "=" + entry.value);
-        std::vector<char*> envp;
-        for (std::string& text : storage) envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::string threads = "--test-threads=4";
-        char* argv[] = {const_cast<char*>(kSuite.c_str()), threads.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t suite = 0;
-        ASSERT_EQ(posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+// The process environment with `overrides` in place of the variables of
+// the same names: the first of two entries with one name is the one a
+// program sees, so appending would not override.
+std::vector<std::string> environment_with(const std::vector<EnvironmentEntry>& overrides) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text = *entry;
+        std::string_view name = text.substr(0, text.find('='));
+        bool overridden = std::any_of(overrides.begin(), overrides.end(),
+                                      [&](const EnvironmentEntry& override) { return override.name == name; });
+        if (!overridden) entries.emplace_back(text);
+    }
+    for (const EnvironmentEntry& entry : overrides) entries.push_back(entry.name + "=" + entry.value);
+    return entries;
+}
 
-        auto give_up = std::chrono::steady_clock::now() + kNoHang;
-        while (setting.tool_pids().size() < 4 && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_EQ(setting.tool_pids().size(), 4u) << "four tools running at once";
-        EXPECT_GE(entries_in(setting.sandboxes), 4u);
-        ::kill(suite, signal);
+// Starts the suite with `arguments`, its standard output on `output`.
+pid_t start_suite(const HostileSetting& setting, std::vector<std::string> arguments, int output) {
+    // A suite ended by SIGQUIT or a crash leaves no core file behind.
+    rlimit core{};
+    if (::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+        core.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &core);
+    }
+    std::vector<std::string> storage = environment_with(setting.environment());
+    std::vector<char*> envp;
+    for (std::string& text : storage) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    arguments.insert(arguments.begin(), kSuite);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t suite = 0;
+    int error = posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << "cannot start the suite";
+    return error == 0 ? suite : 0;
+}
 
-        int status = 0;
-        while (::waitpid(suite, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(20ms);
-        }
-        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+// Waits for the suite to end; a suite still running after kNoHang is killed
+// and reported.
+int wait_for_suite(pid_t suite) {
+    auto give_up = std::chrono::steady_clock::now() + kNoHang;
+    int status = 0;
+    while (::waitpid(suite, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
             ::kill(suite, SIGKILL);
             ::waitpid(suite, &status, 0);
-            FAIL() << "the suite did not end after the signal";
+            ADD_FAILURE() << "the suite did not end after the signal";
+            return -1;
         }
-        ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, status " << status;
-        EXPECT_EQ(WTERMSIG(status), signal);
+        std::this_thread::sleep_for(20ms);
+    }
+    return status;
+}
+
+// The system call the process's main thread is blocked in, or -1.
+long blocked_system_call(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+    return number;
+}
+
+void expect_ended_by(int status, int signal) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+}
+
+// Waits until `count` tools run, each in a sandbox of its own.
+void wait_for_tools(const HostileSetting& setting, std::size_t count) {
+    auto give_up = std::chrono::steady_clock::now() + kNoHang;
+    while (setting.tool_pids().size() < count && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(setting.tool_pids().size(), count) << "tools running at once";
+}
+
+TEST(HostileRuns, InterruptEndsToolsRemovesSandboxesAndEndsByTheSignal) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        HostileSetting setting("exec sleep 600");
+        int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null_output, 0);
+        pid_t suite = start_suite(setting, {"--test-threads=4"}, null_output);
+        ::close(null_output);
+        ASSERT_NE(suite, 0);
+
+        wait_for_tools(setting, 4);
+        EXPECT_GE(entries_in(setting.sandboxes), 4u);
+        ::kill(suite, signal);
+        expect_ended_by(wait_for_suite(suite), signal);
+        EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
+    }
+}
+
+TEST(HostileRuns, ACrashOfTheSuiteEndsItsTools) {
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        HostileSetting setting("exec sleep 600");
+        int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null_output, 0);
+        pid_t suite = start_suite(setting, {"--test-threads=4"}, null_output);
+        ::close(null_output);
+        ASSERT_NE(suite, 0);
+        wait_for_tools(setting, 4);
+        ::kill(suite, signal);
+        expect_ended_by(wait_for_suite(suite), signal);
+        // The sandboxes of the cases it was running stay; the tools do not.
+        for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
+    }
+}
+
+TEST(HostileRuns, OneSignalEndsARunnerBlockedInAWriteOrAnOpen) {
+    const std::string pass = "exec " + std::string(GOLDEN_BINARY_DIR) + "/vesk \"$@\"";
+    struct Blocked {
+        const char* title;
+        std::string tool_body;
+        std::vector<std::string> arguments;  // "FIFO" stands for a fifo nobody opens
+        long system_call;                    // the one the runner blocks in
+    };
+    const Blocked rows[] = {
+        {"standard output to a reader that stopped reading",
+         "head -c 300000 /dev/zero | tr '\\0' x; " + pass, {"--show-output", "--test-threads=1"}, SYS_write},
+        {"a log file that is a fifo nobody reads", pass, {"--logfile", "FIFO"}, SYS_openat},
+    };
+    for (const Blocked& row : rows) {
+        SCOPED_TRACE(row.title);
+        HostileSetting setting(row.tool_body);
+        const fs::path fifo = setting.workspace.path() / "fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> arguments = row.arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("FIFO"), fifo.string());
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+        pid_t suite = start_suite(setting, arguments, pipe_ends[1]);
+        ::close(pipe_ends[1]);
+        ASSERT_NE(suite, 0);
+        // Nobody reads the pipe: the report fills it, then blocks.
+        auto give_up = std::chrono::steady_clock::now() + kNoHang;
+        while (blocked_system_call(suite) != row.system_call && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(blocked_system_call(suite), row.system_call) << "blocked where expected";
+        ::kill(suite, SIGTERM);
+        expect_ended_by(wait_for_suite(suite), SIGTERM);
+        ::close(pipe_ends[0]);
         EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
         for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
     }
@@ -142,6 +261,12 @@ TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
          {{"VESK_TIMEOUT", "0.5"}}, 101, "timed out after 0.5 s", ""},
         {"unusable time limit", R"(exec "$0")", pass, {{"VESK_TIMEOUT", "soon"}}, 101, "",
          "error: VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `soon`\n"},
+        {"a time limit that is not UTF-8", R"(VESK_TIMEOUT=$'2\xff' exec "$0")", pass, {}, 101, "",
+         "error: VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `2\xef\xbf\xbd`\n"},
+        {"TERM naming a fifo in the terminal database",
+         R"(mkdir -p "$TMPDIR/../terminfo/f" && mkfifo "$TMPDIR/../terminfo/f/fifoterm" &&
+            TERMINFO="$TMPDIR/../terminfo" TERM=fifoterm exec "$0" --color always)",
+         pass, {}, 0, "test result: ok. 9 passed", ""},
         {"standard output closed, with a log file", R"(exec "$0" --logfile "$TMPDIR/../run.log" golden_setup >&-)",
          pass, {}, 101, "", "error: io error when listing tests: "},
         {"standard output closed, listing into a log file", R"(exec "$0" --list --logfile "$TMPDIR/../run.log" >&-)",

@@ -3,6 +3,7 @@
 // database of their own.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "golden_build_paths.hpp"
 #include "runner/report/terminal/color_choice.hpp"
+#include "runner/report/terminal/compiled_description.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/terminal/terminfo_library.hpp"
 
@@ -104,6 +109,80 @@ TEST(TermDatabase, GenericAndHardCopyDescriptionsAreStillRead) {
         EXPECT_TRUE(terminal.reset_colors().ok()) << name;
         EXPECT_EQ(output->bytes(), "\x1b[32mok\x1b[0m") << name;
     }
+}
+
+TEST(TermDatabase, GenericDescriptionsThatCannotAddressTheCursorAreNotFound) {
+    CompiledDescriptions database("golden-vague|truly generic test description,\n\tgn, colors#8, setaf=\\E[3%p1%dm,\n");
+    if (!database.compiled()) GTEST_SKIP() << "tic is not available";
+    EXPECT_FALSE(read_term_description("golden-vague"));
+}
+
+// A database directory of its own with TERMINFO pointing at it for as long
+// as the guard lives; `install` puts bytes in as an entry.
+class PrivateDatabase {
+public:
+    PrivateDatabase() {
+        char pattern[] = "/tmp/golden-terminfo-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        if (const char* previous = std::getenv("TERMINFO")) previous_ = previous;
+        ::setenv("TERMINFO", dir_.c_str(), 1);
+    }
+    ~PrivateDatabase() {
+        if (previous_) ::setenv("TERMINFO", previous_->c_str(), 1);
+        else ::unsetenv("TERMINFO");
+        std::filesystem::remove_all(dir_);
+    }
+    // Where the entry `name` goes.
+    std::filesystem::path entry(const std::string& name) const {
+        std::filesystem::path folder = std::filesystem::path(dir_) / name.substr(0, 1);
+        std::filesystem::create_directories(folder);
+        return folder / name;
+    }
+    void install(const std::string& name, const std::string& bytes) const {
+        std::ofstream(entry(name), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+private:
+    std::string dir_;
+    std::optional<std::string> previous_;
+};
+
+TEST(TermDatabase, OnlyRegularFilesAreRead) {
+    PrivateDatabase database;
+    // A fifo nobody writes would block the reader for ever; a directory or a
+    // device is no description either.
+    ASSERT_EQ(::mkfifo(database.entry("fifoterm").c_str(), 0600), 0);
+    std::filesystem::create_directory(database.entry("dirterm"));
+    ::symlink("/dev/zero", database.entry("zeroterm").c_str());
+    for (const char* name : {"fifoterm", "dirterm", "zeroterm"}) EXPECT_FALSE(read_term_description(name)) << name;
+
+    auto xterm = find_compiled_description("xterm");
+    if (!xterm) GTEST_SKIP() << "no xterm entry in the terminal database";
+    std::ifstream in(*xterm, std::ios::binary);
+    database.install("copyterm", std::string(std::istreambuf_iterator<char>(in), {}));
+    auto copy = read_term_description("copyterm");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->names.front(), "xterm");
+    EXPECT_EQ(copy->number("colors"), 8);
+}
+
+// Every input the fuzzer keeps for the description reader, the ones that
+// once crashed it included, is read or refused without touching memory it
+// does not own (the sanitizer builds see any such read).
+TEST(TermDatabase, FuzzCorpusIsReadOrRefusedSafely) {
+    PrivateDatabase database;
+    const std::filesystem::path corpus = std::filesystem::path(GOLDEN_SOURCE_DIR) / "fuzz/corpus/term_description_fuzz";
+    std::size_t seen = 0;
+    for (const auto& input : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(input.path().filename().string());
+        std::ifstream in(input.path(), std::ios::binary);
+        database.install("fuzzterm", std::string(std::istreambuf_iterator<char>(in), {}));
+        if (auto description = read_term_description("fuzzterm")) {
+            for (const auto& [name, value] : description->strings) (void)expand_capability(name, value, {1, 2});
+        }
+        ++seen;
+    }
+    EXPECT_GT(seen, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // with a header of five numbers laid out the same way.
 #include "runner/report/terminal/compiled_description.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -137,6 +138,45 @@ bool is_sound_compiled_description(std::string_view bytes) {
     reader.align_even();
     if (reader.at_end()) return true;
     return sound_extended_section(reader, number_size);
+}
+
+std::optional<CompiledCapabilities> parse_compiled_description(std::string_view bytes) {
+    if (bytes.size() > kLargestCompiledDescription || !is_sound_compiled_description(bytes)) return std::nullopt;
+    // Sound, so every section is there and every offset inside its table;
+    // what is left is to take the standard section apart.
+    Reader reader(bytes);
+    const int number_size = *reader.number() == kMagic16 ? 2 : 4;
+    const int name_size = *reader.number();
+    const int boolean_count = *reader.number();
+    const int number_count = *reader.number();
+    const int string_count = *reader.number();
+    const int table_size = *reader.number();
+    CompiledCapabilities capabilities;
+    std::string_view names = *reader.take(name_size);
+    capabilities.names = std::string(names.substr(0, std::min(names.find('\0'), kLongestNames)));
+    const std::string_view booleans = *reader.take(boolean_count);
+    for (char flag : booleans) capabilities.booleans.push_back(static_cast<signed char>(flag) > 0);
+    reader.align_even();
+    std::string_view numbers = *reader.take(static_cast<long>(number_count) * number_size);
+    for (std::size_t at = 0; at < numbers.size(); at += static_cast<std::size_t>(number_size)) {
+        std::uint32_t value = 0;
+        for (int byte = number_size - 1; byte >= 0; --byte) {
+            value = (value << 8) | static_cast<unsigned char>(numbers[at + static_cast<std::size_t>(byte)]);
+        }
+        capabilities.numbers.push_back(number_size == 2 ? static_cast<std::int16_t>(value)
+                                                        : static_cast<std::int32_t>(value));
+    }
+    const std::vector<int> offsets = offsets_in(*reader.take(static_cast<long>(string_count) * 2));
+    const std::string_view table = *reader.take(table_size);
+    for (int offset : offsets) {
+        if (offset < 0) {
+            capabilities.strings.emplace_back();  // absent or cancelled
+            continue;
+        }
+        const auto start = static_cast<std::size_t>(offset);
+        capabilities.strings.emplace_back(table.substr(start, table.find('\0', start) - start));
+    }
+    return capabilities;
 }
 
 std::optional<std::filesystem::path> find_compiled_description(const std::string& name) {

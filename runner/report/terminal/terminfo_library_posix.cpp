@@ -1,11 +1,17 @@
-// Terminal database lookups and capability expansion through libtinfo.
+// Terminal database lookups (read here, with the library's capability
+// names) and capability expansion through libtinfo.
 #include "runner/report/terminal/terminfo_library.hpp"
 
-#include "runner/platform/files.hpp"
 #include "runner/report/terminal/compiled_description.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <mutex>
 
 // term.h defines many short lower-case macros (lines, columns, ...); it comes
@@ -33,24 +39,62 @@ std::vector<std::string> split_names(std::string_view text) {
     return result;
 }
 
-// Copies the capabilities of the library's current terminal.
-TermDescription copy_current_description() {
+// A description's standard capabilities under the names the library's
+// tables give them. Cancelled booleans and numbers count as absent, as they
+// do once the library has set a description up.
+TermDescription described(const CompiledCapabilities& capabilities) {
     TermDescription description;
-    description.names = split_names(ttytype);
-    for (int i = 0; boolnames[i] != nullptr; ++i) {
-        if (tigetflag(boolnames[i]) > 0) description.booleans[boolnames[i]] = true;
+    description.names = split_names(capabilities.names);
+    for (std::size_t i = 0; i < capabilities.booleans.size() && boolnames[i] != nullptr; ++i) {
+        if (capabilities.booleans[i]) description.booleans[boolnames[i]] = true;
     }
-    for (int i = 0; numnames[i] != nullptr; ++i) {
-        int value = tigetnum(numnames[i]);
-        if (value >= 0) description.numbers[numnames[i]] = value;
+    for (std::size_t i = 0; i < capabilities.numbers.size() && numnames[i] != nullptr; ++i) {
+        if (capabilities.numbers[i] >= 0) description.numbers[numnames[i]] = capabilities.numbers[i];
     }
-    for (int i = 0; strnames[i] != nullptr; ++i) {
-        const char* value = tigetstr(strnames[i]);
-        if (value != nullptr && value != reinterpret_cast<const char*>(-1)) {
-            description.strings[strnames[i]] = value;
-        }
+    for (std::size_t i = 0; i < capabilities.strings.size() && strnames[i] != nullptr; ++i) {
+        if (capabilities.strings[i]) description.strings[strnames[i]] = *capabilities.strings[i];
     }
     return description;
+}
+
+// A description marked generic that cannot address the cursor and clear the
+// screen names no real terminal; the library refuses it, and so do we. Marked
+// generic but able to (a mistake some old entries make), or hard-copy, it
+// stays a readable description.
+bool is_truly_generic(const TermDescription& description) {
+    if (!description.booleans.count("gn")) return false;
+    const bool addresses_cursor = description.strings.count("cup") != 0 ||
+                                  (description.strings.count("cud1") != 0 && description.strings.count("home") != 0);
+    return !(addresses_cursor && description.strings.count("clear") != 0);
+}
+
+// The bytes of a compiled description, read only from a regular file of at
+// most the size of one: a fifo or a device named by TERM would block the
+// runner or never end.
+std::optional<std::string> read_description_file(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::size_t>(status.st_size) <= kLargestCompiledDescription) {
+        std::string read_so_far;
+        char chunk[4096];
+        while (read_so_far.size() <= kLargestCompiledDescription) {
+            ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) {
+                if (count == 0) bytes = std::move(read_so_far);
+                break;
+            }
+            read_so_far.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // Whether the text applies a string operator (%s or %l). The expansion reads
@@ -100,28 +144,16 @@ IoError expansion_error(std::string_view capability, std::string_view reason) {
 }  // namespace
 
 std::optional<TermDescription> read_term_description(const std::string& name) {
-    // A damaged file would make the library read past its own buffers.
-    if (auto file = find_compiled_description(name)) {
-        auto bytes = platform::read_whole_file(*file);
-        if (!bytes || !is_sound_compiled_description(bytes.value())) return std::nullopt;
-    }
-    std::lock_guard lock(library_mutex());
-    // Set up on a clean slate and put back whatever was current before, so
-    // that this lookup leaves the library as it found it.
-    TERMINAL* previous = set_curterm(nullptr);
-    int status = 0;
-    // With a status out-parameter the library reports failure instead of
-    // printing a message and ending the process. It answers 0 on success
-    // (curses.h calls that OK; term.h alone does not define it).
-    int rc = setupterm(name.c_str(), static_cast<int>(platform::standard_output()), &status);
-    std::optional<TermDescription> description;
-    // A description marked hard-copy (or generic while it can address the
-    // cursor) makes the call answer failure while it stays installed; it is
-    // still a readable description. A truly generic one the library refuses
-    // outright, and that counts as not found.
-    if (rc == 0 || cur_term != nullptr) description = copy_current_description();
-    TERMINAL* ours = set_curterm(previous);
-    if (ours != nullptr && ours != previous) del_curterm(ours);
+    // The file is read and taken apart here; the library only lends the
+    // names of the capabilities, so no damaged file reaches its reader.
+    auto file = find_compiled_description(name);
+    if (!file) return std::nullopt;
+    auto bytes = read_description_file(*file);
+    if (!bytes) return std::nullopt;
+    auto capabilities = parse_compiled_description(*bytes);
+    if (!capabilities) return std::nullopt;
+    TermDescription description = described(*capabilities);
+    if (is_truly_generic(description)) return std::nullopt;
     return description;
 }
 
