@@ -50,6 +50,14 @@ foreach(word IN LISTS GOLDEN_PROPERTIES)
   string(APPEND user_properties " ${quoted}")
 endforeach()
 
+# Explain mode for readable failures; CTest's own splitting instead of the
+# runner's sharding variables.
+set(environment "")
+if(GOLDEN_EXPLAIN)
+  set(environment " ENVIRONMENT GOLDEN_EXPLAIN=1")
+endif()
+_golden_bracket(unset_sharding "TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TEST_SHARD_STATUS_FILE=unset:")
+
 set(script "# Cases listed by ${GOLDEN_EXECUTABLE}\n")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
@@ -63,6 +71,7 @@ foreach(line IN LISTS lines)
     "add_test(${test} ${executable} --exact ${name}${extra_args})\n"
     "set_tests_properties(${test} PROPERTIES LABELS ${labels} TIMEOUT ${GOLDEN_TIMEOUT}"
     " WORKING_DIRECTORY ${working_directory}"
-    " SKIP_REGULAR_EXPRESSION ${skip_ignored} FAIL_REGULAR_EXPRESSION ${fail_empty}${user_properties})\n")
+    " SKIP_REGULAR_EXPRESSION ${skip_ignored} FAIL_REGULAR_EXPRESSION ${fail_empty}${environment}"
+    " ENVIRONMENT_MODIFICATION ${unset_sharding}${user_properties})\n")
 endforeach()
 file(WRITE "${GOLDEN_TESTS_FILE}" "${script}")
