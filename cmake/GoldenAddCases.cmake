@@ -50,11 +50,22 @@ foreach(word IN LISTS GOLDEN_PROPERTIES)
   string(APPEND user_properties " ${quoted}")
 endforeach()
 
-# Explain mode for readable failures; CTest's own splitting instead of the
-# runner's sharding variables.
-set(environment "")
+# Explain mode for readable failures; the case's own time limit a little
+# below CTest's, so that a case that hangs is ended by the runner (its tools
+# ended, its sandbox removed) before CTest kills the process; CTest's own
+# splitting instead of the runner's sharding variables.
+set(environment_entries "")
 if(GOLDEN_EXPLAIN)
-  set(environment " ENVIRONMENT GOLDEN_EXPLAIN=1")
+  list(APPEND environment_entries "GOLDEN_EXPLAIN=1")
+endif()
+if(GOLDEN_TIMEOUT MATCHES "^[0-9]+$" AND GOLDEN_TIMEOUT GREATER 1)
+  math(EXPR case_timeout "${GOLDEN_TIMEOUT} - (${GOLDEN_TIMEOUT} + 9) / 10")
+  list(APPEND environment_entries "GOLDEN_CASE_TIMEOUT=${case_timeout}")
+endif()
+set(environment "")
+if(environment_entries)
+  _golden_bracket(quoted "${environment_entries}")
+  set(environment " ENVIRONMENT ${quoted}")
 endif()
 _golden_bracket(unset_sharding "TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TEST_SHARD_STATUS_FILE=unset:")
 

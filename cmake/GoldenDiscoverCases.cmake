@@ -24,7 +24,10 @@
 #
 # Each test runs with GOLDEN_EXPLAIN=1 in its ENVIRONMENT (unless NO_EXPLAIN),
 # so that a failing case in CI shows the tool run and the difference, not only
-# byte lists; a PROPERTIES entry ENVIRONMENT replaces that setting. CTest does
+# byte lists, and with GOLDEN_CASE_TIMEOUT a tenth below its TIMEOUT (whole
+# seconds), so that a hanging case is ended by the runner, which ends its
+# tools and removes its sandbox, before CTest kills the process. A PROPERTIES
+# entry ENVIRONMENT replaces both. CTest does
 # its own splitting, so the runner's sharding variables (TEST_TOTAL_SHARDS,
 # TEST_SHARD_INDEX, TEST_SHARD_STATUS_FILE) are removed from every test's
 # environment through ENVIRONMENT_MODIFICATION: a shard of one case would be

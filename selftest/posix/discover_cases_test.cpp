@@ -127,8 +127,9 @@ TEST_F(DiscoverCases, ListsEachCaseWithItsPropertiesAndARenamedCaseNeverStaysGre
     const std::string fail = "running 0 tests,\"event\": \"started\", \"test_count\": 0 }";
     const std::string unset_sharding = "TEST_TOTAL_SHARDS=unset:,TEST_SHARD_INDEX=unset:,TEST_SHARD_STATUS_FILE=unset:";
     const std::string properties =
-        "|discovery,fixture|30.0|" + skip + "|" + fail + "|GOLDEN_EXPLAIN=1|" + unset_sharding + "\n";
-    const std::string quiet = "|quiet|30.0|" + skip + "|" + fail + "||" + unset_sharding + "\n";
+        "|discovery,fixture|30.0|" + skip + "|" + fail + "|GOLDEN_EXPLAIN=1,GOLDEN_CASE_TIMEOUT=27|" + unset_sharding +
+        "\n";
+    const std::string quiet = "|quiet|30.0|" + skip + "|" + fail + "|GOLDEN_CASE_TIMEOUT=27|" + unset_sharding + "\n";
     EXPECT_EQ(listed_tests(), "fixture.fails" + properties + "fixture.ignored_case" + properties + "fixture.passes" +
                                   properties + "fixture.renamed_before" + properties + "quiet.fails" + quiet +
                                   "quiet.ignored_case" + quiet + "quiet.passes" + quiet + "quiet.renamed_before" +
