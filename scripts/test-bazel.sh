@@ -63,10 +63,10 @@ sh_test(
 )
 BZL
 # The test only starts the suite that CMake built; sandbox homes go into the
-# test's own temporary directory.
+# test's own temporary directory, and a failure explains itself.
 cat >"$work/workspace/golden_vesk.sh" <<SH
 #!/usr/bin/env bash
-export TMPDIR="\$TEST_TMPDIR"
+export TMPDIR="\$TEST_TMPDIR" GOLDEN_EXPLAIN=1
 exec $(printf '%q' "$suite") --test-threads 2
 SH
 chmod +x "$work/workspace/golden_vesk.sh"
