@@ -50,6 +50,25 @@ foreach(word IN LISTS GOLDEN_PROPERTIES)
   string(APPEND user_properties " ${quoted}")
 endforeach()
 
+# Explain mode for readable failures; the case's own time limit a little
+# below CTest's, so that a case that hangs is ended by the runner (its tools
+# ended, its sandbox removed) before CTest kills the process; CTest's own
+# splitting instead of the runner's sharding variables.
+set(environment_entries "")
+if(GOLDEN_EXPLAIN)
+  list(APPEND environment_entries "GOLDEN_EXPLAIN=1")
+endif()
+if(GOLDEN_TIMEOUT MATCHES "^[0-9]+$" AND GOLDEN_TIMEOUT GREATER 1)
+  math(EXPR case_timeout "${GOLDEN_TIMEOUT} - (${GOLDEN_TIMEOUT} + 9) / 10")
+  list(APPEND environment_entries "GOLDEN_CASE_TIMEOUT=${case_timeout}")
+endif()
+set(environment "")
+if(environment_entries)
+  _golden_bracket(quoted "${environment_entries}")
+  set(environment " ENVIRONMENT ${quoted}")
+endif()
+_golden_bracket(unset_sharding "TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TEST_SHARD_STATUS_FILE=unset:")
+
 set(script "# Cases listed by ${GOLDEN_EXECUTABLE}\n")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
@@ -63,6 +82,7 @@ foreach(line IN LISTS lines)
     "add_test(${test} ${executable} --exact ${name}${extra_args})\n"
     "set_tests_properties(${test} PROPERTIES LABELS ${labels} TIMEOUT ${GOLDEN_TIMEOUT}"
     " WORKING_DIRECTORY ${working_directory}"
-    " SKIP_REGULAR_EXPRESSION ${skip_ignored} FAIL_REGULAR_EXPRESSION ${fail_empty}${user_properties})\n")
+    " SKIP_REGULAR_EXPRESSION ${skip_ignored} FAIL_REGULAR_EXPRESSION ${fail_empty}${environment}"
+    " ENVIRONMENT_MODIFICATION ${unset_sharding}${user_properties})\n")
 endforeach()
 file(WRITE "${GOLDEN_TESTS_FILE}" "${script}")

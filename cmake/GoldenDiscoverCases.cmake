@@ -7,6 +7,7 @@
 #                         [TIMEOUT <seconds>]             default 300
 #                         [WORKING_DIRECTORY <dir>]       default the current binary directory
 #                         [DISCOVERY_TIMEOUT <seconds>]   default 60
+#                         [NO_EXPLAIN]                    leave GOLDEN_EXPLAIN out of the tests' ENVIRONMENT
 #                         [PROPERTIES <name> <value>...]) more test properties for every case
 #
 # In a cross build the executable runs through the target's
@@ -21,8 +22,16 @@
 # run selected no case at all ("running 0 tests"), so that a case that was
 # renamed or deleted since the listing can never stay green.
 #
-# The runner's own sharding variables (TEST_TOTAL_SHARDS, TEST_SHARD_INDEX)
-# must not be set for CTest: a shard of one case is empty in every shard but one.
+# Each test runs with GOLDEN_EXPLAIN=1 in its ENVIRONMENT (unless NO_EXPLAIN),
+# so that a failing case in CI shows the tool run and the difference, not only
+# byte lists, and with GOLDEN_CASE_TIMEOUT a tenth below its TIMEOUT (whole
+# seconds), so that a hanging case is ended by the runner, which ends its
+# tools and removes its sandbox, before CTest kills the process. A PROPERTIES
+# entry ENVIRONMENT replaces both. CTest does
+# its own splitting, so the runner's sharding variables (TEST_TOTAL_SHARDS,
+# TEST_SHARD_INDEX, TEST_SHARD_STATUS_FILE) are removed from every test's
+# environment through ENVIRONMENT_MODIFICATION: a shard of one case would be
+# empty in every shard but one.
 
 set(_GOLDEN_ADD_CASES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/GoldenAddCases.cmake")
 
@@ -59,7 +68,7 @@ function(_golden_include_content out target prefix settings include_file tests_f
 endfunction()
 
 function(golden_discover_cases)
-  cmake_parse_arguments(PARSE_ARGV 0 arg ""
+  cmake_parse_arguments(PARSE_ARGV 0 arg "NO_EXPLAIN"
     "TARGET;TEST_PREFIX;TIMEOUT;WORKING_DIRECTORY;DISCOVERY_TIMEOUT" "EXTRA_ARGS;LABELS;PROPERTIES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "golden_discover_cases: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -105,8 +114,15 @@ function(golden_discover_cases)
     get_property(arg_EMULATOR TARGET ${arg_TARGET} PROPERTY CROSSCOMPILING_EMULATOR)
   endif()
 
+  if(arg_NO_EXPLAIN)
+    set(arg_EXPLAIN OFF)
+  else()
+    set(arg_EXPLAIN ON)
+  endif()
+
   set(settings "")
-  foreach(name IN ITEMS TEST_PREFIX EXTRA_ARGS LABELS TIMEOUT WORKING_DIRECTORY DISCOVERY_TIMEOUT PROPERTIES EMULATOR)
+  foreach(name IN ITEMS TEST_PREFIX EXTRA_ARGS LABELS TIMEOUT WORKING_DIRECTORY DISCOVERY_TIMEOUT PROPERTIES EMULATOR
+                        EXPLAIN)
     _golden_bracket(quoted "${arg_${name}}")
     string(APPEND settings "    set(GOLDEN_${name} ${quoted})\n")
   endforeach()

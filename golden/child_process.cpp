@@ -49,7 +49,7 @@ std::string seconds_text(std::chrono::nanoseconds duration) {
 std::string timed_out_message(const Command& command, std::string_view stdout_text, std::string_view stderr_text) {
     std::string message = "`" + command_line_text(command) + "` timed out after " +
                           seconds_text(command.time_limit.value_or(std::chrono::nanoseconds{0})) +
-                          " s (VESK_TIMEOUT) and was ended";
+                          " s (" + command.time_limit_source + ") and was ended";
     message += "; its standard output so far:\n" + lossy_text(stdout_text);
     message += "\nits standard error so far:\n" + lossy_text(stderr_text);
     return message;

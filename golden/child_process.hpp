@@ -28,6 +28,8 @@ struct Command {
     std::vector<std::string> args;
     std::vector<EnvironmentEntry> env;
     std::optional<std::chrono::nanoseconds> time_limit = std::nullopt;
+    // Where the time limit came from, for the time-out message.
+    std::string time_limit_source = "VESK_TIMEOUT";
 };
 
 // After the tool has exited, how long its output pipes may stay open (held by

@@ -10,6 +10,7 @@
 #include "runner/cases/output_colours.hpp"
 #include "runner/platform/files.hpp"
 #include "golden/golden_files.hpp"
+#include "golden/project_dir.hpp"
 #include "runner/platform/replace_file.hpp"
 #include "golden/run_explanation.hpp"
 #include "golden/unified_diff.hpp"
@@ -44,6 +45,7 @@ void GoldenRun::check_exit_code(SourcePosition where) {
         approve(".exitcode", std::to_string(actual) + "\n", where);
         return;
     }
+    note_if_missing(".exitcode");
     const std::int32_t golden = golden_exit_code(base_, where);
     if (actual != golden) {
         mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(golden_file(base_, ".exitcode")) +
@@ -57,6 +59,7 @@ void GoldenRun::check_stdout(SourcePosition where) {
         approve(".stdout", text_of(output_.stdout_bytes), where);
         return;
     }
+    note_if_missing(".stdout");
     const Bytes golden = golden_stdout(base_, where);
     if (output_.stdout_bytes != golden) {
         const std::string path = repository_path(golden_file(base_, ".stdout"));
@@ -67,7 +70,13 @@ void GoldenRun::check_stdout(SourcePosition where) {
     check_eq(output_.stdout_bytes, golden, where);
 }
 
-std::string GoldenRun::explanation() const { return explain_tool_run(command_, output_) + mismatch_; }
+void GoldenRun::note_if_missing(std::string_view extension) {
+    if (auto advice = missing_golden_advice(golden_file(base_, extension), base_)) mismatch_ = *advice;
+}
+
+std::string GoldenRun::explanation() const {
+    return project_dir_advice().value_or("") + explain_tool_run(command_, output_) + mismatch_;
+}
 
 void GoldenRun::approve(std::string_view extension, std::string_view actual, SourcePosition where) const {
     const std::filesystem::path file = golden_file(base_, extension);

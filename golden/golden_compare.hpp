@@ -4,7 +4,10 @@
 //   GOLDEN_EXPLAIN=1  a failing check of the case is preceded, in the case's
 //                     output, by the command, how the tool ended and what it
 //                     printed, and for a standard-output mismatch a unified
-//                     diff from the golden file to what the tool printed.
+//                     diff from the golden file to what the tool printed;
+//                     for a missing golden file, how to create it; and when
+//                     the compiled-in project directory is gone, that
+//                     GOLDEN_PROJECT_DIR names another.
 //   GOLDEN_APPROVE=1  a golden file that differs from what the tool did, or
 //                     is missing, is rewritten with it (atomically) instead of
 //                     failing the case; the case's output names each rewritten
@@ -42,6 +45,8 @@ public:
 
 private:
     std::string explanation() const;
+    // Keeps the advice for a missing golden file for the explanation.
+    void note_if_missing(std::string_view extension);
     // Rewrites `file` with `actual` when its bytes differ or it is missing.
     void approve(std::string_view extension, std::string_view actual, SourcePosition where) const;
 

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "runner/values/io_error.hpp"
@@ -93,25 +94,25 @@ ScopedGoldenRoot::~ScopedGoldenRoot() {
     root_override = std::move(previous_);
 }
 
-std::string golden_read_failure(const std::filesystem::path& file, std::string_view base, const IoError& error) {
-    std::string message = read_failure(file, error);
-    if (error.kind != IoErrorKind::NotFound) return message;
-    return message + "\nthe golden file " + repository_path(file) +
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base) {
+    std::error_code failed;
+    if (std::filesystem::exists(file, failed) || failed) return std::nullopt;
+    return "GOLDEN_EXPLAIN: the golden file " + repository_path(file) +
            " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1, " +
-           "for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base);
+           "for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base) + "\n";
 }
 
 std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {
     std::filesystem::path file = golden_file(base, ".exitcode");
     auto text = read_text_file(file);
-    if (!text) fail(golden_read_failure(file, base, text.error()), where);
+    if (!text) fail(read_failure(file, text.error()), where);
     return check_ok(parse_exit_code(text.value()), where);
 }
 
 Bytes golden_stdout(std::string_view base, SourcePosition where) {
     std::filesystem::path file = golden_file(base, ".stdout");
     auto bytes = platform::read_whole_file(file);
-    if (!bytes) fail(golden_read_failure(file, base, bytes.error()), where);
+    if (!bytes) fail(read_failure(file, bytes.error()), where);
     return Bytes(bytes.value().begin(), bytes.value().end());
 }
 

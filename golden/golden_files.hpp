@@ -1,7 +1,7 @@
 // The golden expectation files in tests/golden/vesk: <base>.exitcode holds the
 // expected exit code, <base>.stdout the exact expected standard output. Read
-// anew at every call. A missing golden file fails with a message that says how
-// to create it.
+// anew at every call. A golden file that cannot be read fails with
+// "Failed to read " + its path + ": " + the error.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +56,10 @@ Bytes golden_stdout(std::string_view base, SourcePosition where = SourcePosition
 std::int32_t exit_code_from_file(const std::filesystem::path& file, SourcePosition where = SourcePosition::current());
 Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where = SourcePosition::current());
 
-// The message of a golden file that cannot be read: "Failed to read " + the
-// full path + ": " + the error's message text; for a missing file a second
-// line names the file and says how to create it.
-std::string golden_read_failure(const std::filesystem::path& file, std::string_view base, const IoError& error);
+// For explain mode, when `file` does not exist: a line that names it and says
+// how to create it from what the tool does; nothing when it exists or cannot
+// be looked at.
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base);
 
 enum class ParseIntErrorKind { Empty, InvalidDigit, PosOverflow, NegOverflow };
 

@@ -1,10 +1,47 @@
-// The project directory as the build compiled it in.
+// The project directory as the build compiled it in, or as GOLDEN_PROJECT_DIR
+// names it.
 #include "golden/project_dir.hpp"
+
+#include <system_error>
+
+#include "runner/base/environment.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {
 
-std::filesystem::path project_dir() { return path_from_utf8(GOLDEN_PROJECT_DIR); }
+namespace {
+
+constexpr const char* kProjectDirVariable = "GOLDEN_PROJECT_DIR";
+
+bool names_a_directory(const std::optional<std::string>& variable) { return variable && !variable->empty(); }
+
+}  // namespace
+
+std::filesystem::path compiled_project_dir() { return path_from_utf8(GOLDEN_PROJECT_DIR); }
+
+std::filesystem::path project_dir() {
+    std::optional<std::string> variable = read_environment_variable(kProjectDirVariable);
+    if (!names_a_directory(variable)) return compiled_project_dir();
+    std::filesystem::path named = path_from_utf8(*variable);
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(named, ignored);
+    return absolute.empty() ? named : absolute;
+}
+
+std::optional<std::string> project_dir_advice(const std::optional<std::string>& variable,
+                                              const std::filesystem::path& compiled) {
+    if (names_a_directory(variable)) return std::nullopt;
+    std::error_code failed;
+    bool exists = std::filesystem::exists(compiled, failed);
+    if (exists || failed) return std::nullopt;
+    return "GOLDEN_EXPLAIN: the project directory compiled into this suite, " + utf8_of(compiled) +
+           ", does not exist; for a build that was moved or copied, set " + kProjectDirVariable +
+           " to the project directory (the one that holds tests/golden/vesk)\n";
+}
+
+std::optional<std::string> project_dir_advice() {
+    return project_dir_advice(read_environment_variable(kProjectDirVariable), compiled_project_dir());
+}
 
 }  // namespace golden::suite

@@ -112,6 +112,7 @@ std::string host_settings_text(std::string_view tool_text) {
 }
 
 SandboxHome make_sandbox_home() {
+    start_case_clock();
     SandboxHome home = check_ok(create_temporary_directory());
     std::filesystem::path claude = home.path() / ".claude";
     check_ok(create_directory_tree(claude));

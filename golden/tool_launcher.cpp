@@ -40,10 +40,10 @@ std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& h
     };
 }
 
-TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
+TimeLimitAnswer parse_time_limit(std::string_view variable, std::optional<std::string_view> value) {
     if (!value) return std::optional<std::chrono::nanoseconds>{};
     auto unusable = [&] {
-        return Err{"VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `" +
+        return Err{std::string(variable) + " should be a number of seconds greater than 0, such as 30 or 2.5, got `" +
                    lossy_text(*value) + "`"};
     };
     std::string_view text = *value;
@@ -70,14 +70,25 @@ TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
     return std::optional<std::chrono::nanoseconds>{std::chrono::nanoseconds{nanoseconds}};
 }
 
-TimeLimitAnswer tool_time_limit() {
-    // Read as bytes: a value that is not UTF-8 is as unusable as any other
-    // that is not a number, never the same as no limit.
-    std::optional<std::string> value = platform::environment_value("VESK_TIMEOUT");
-    return parse_tool_time_limit(value ? std::optional<std::string_view>(*value) : std::nullopt);
+TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
+    return parse_time_limit("VESK_TIMEOUT", value);
 }
 
 namespace {
+
+TimeLimitAnswer time_limit_of(const char* variable) {
+    // Read as bytes: a value that is not UTF-8 is as unusable as any other
+    // that is not a number, never the same as no limit.
+    std::optional<std::string> value = platform::environment_value(variable);
+    return parse_time_limit(variable, value ? std::optional<std::string_view>(*value) : std::nullopt);
+}
+
+// The calling thread's case clock: when its case must be done, and the limit.
+struct CaseClock {
+    std::chrono::steady_clock::time_point deadline;
+    std::chrono::nanoseconds limit;
+};
+thread_local std::optional<CaseClock> case_clock;
 
 std::optional<std::chrono::nanoseconds> time_limit_or_fail() {
     TimeLimitAnswer limit = tool_time_limit();
@@ -85,11 +96,40 @@ std::optional<std::chrono::nanoseconds> time_limit_or_fail() {
     return limit.value();
 }
 
+// The command's limit: VESK_TIMEOUT, or what is left of the case's limit
+// when that is shorter. A case with nothing left fails here.
+Command time_limited(Command command) {
+    command.time_limit = time_limit_or_fail();
+    if (!case_clock) return command;
+    const auto left = case_clock->deadline - std::chrono::steady_clock::now();
+    const std::string limit_text = "GOLDEN_CASE_TIMEOUT=" + seconds_text(case_clock->limit) + " s";
+    if (left <= std::chrono::nanoseconds{0}) {
+        fail("the case used up its time limit (" + limit_text + ") before `" + command_line_text(command) +
+             "` could start");
+    }
+    if (!command.time_limit || left < *command.time_limit) {
+        command.time_limit = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
+        command.time_limit_source = "what was left of the case's " + limit_text;
+    }
+    return command;
+}
+
 }  // namespace
+
+TimeLimitAnswer tool_time_limit() { return time_limit_of("VESK_TIMEOUT"); }
+
+TimeLimitAnswer case_time_limit() { return time_limit_of("GOLDEN_CASE_TIMEOUT"); }
+
+void start_case_clock() {
+    TimeLimitAnswer limit = case_time_limit();
+    if (!limit.ok()) fail(limit.error());
+    case_clock.reset();
+    if (limit.value()) case_clock = CaseClock{std::chrono::steady_clock::now() + *limit.value(), *limit.value()};
+}
 
 Command tool_command(const std::filesystem::path& home) {
     std::filesystem::path tool = resolve_tool_path();
-    return Command{utf8_of(tool), {}, sandbox_environment(home, tool), time_limit_or_fail()};
+    return time_limited(Command{utf8_of(tool), {}, sandbox_environment(home, tool)});
 }
 
 Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,
@@ -99,7 +139,7 @@ Command pipeline_command(const std::filesystem::path& home, std::string_view inp
     // expand it; ordinary paths appear exactly as they are.
     std::string script = "echo '" + std::string(input_text) + "' | " + shell_word(slash_path(tool)) + " " +
                          std::string(tool_args_text);
-    return Command{"bash", {"-c", std::move(script)}, sandbox_environment(home, tool), time_limit_or_fail()};
+    return time_limited(Command{"bash", {"-c", std::move(script)}, sandbox_environment(home, tool)});
 }
 
 }  // namespace golden::suite

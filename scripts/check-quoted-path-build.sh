@@ -19,7 +19,7 @@ build_and_run() {
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
   cmake -S "$copy" -B "$copy/target/debug" -G "$generator" -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
   cmake --build "$copy/target/debug" -j "$(nproc)" --target golden_vesk vesk >/dev/null
-  "$copy/target/debug/golden_vesk" -q
+  GOLDEN_EXPLAIN=1 "$copy/target/debug/golden_vesk" -q
 }
 
 build_and_run "$outer/it's a checkout" "Unix Makefiles"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages; does nothing when
 # everything is already there. `install-deps.sh windows` adds the cross
-# compiler and Wine, which only the Windows build step needs.
+# compiler and Wine, which only the Windows build step needs; `install-deps.sh
+# bazel` adds Bazel and the rule sets it needs offline (scripts/test-bazel.sh).
 set -euo pipefail
 
 packages=(
@@ -23,6 +24,13 @@ if [[ ${1:-} == windows ]]; then
     g++-mingw-w64-x86-64-posix  # g++ 12 for 64-bit Windows, with the POSIX thread model std::thread needs
     wine64                      # runs the Windows executables (tests and suite) on Linux
     bsdutils                    # script(1): the console tests run on a pseudo-terminal, where Wine gives a console
+  )
+fi
+if [[ ${1:-} == bazel ]]; then
+  packages+=(
+    bazel-bootstrap    # Bazel 4.2.3, for the sharded run of scripts/test-bazel.sh
+    bazel-platforms    # the platforms repository Bazel loads, offline
+    bazel-rules-java   # the Java rules Bazel's own tools repository loads, offline
   )
 fi
 

@@ -1,8 +1,8 @@
 // The golden workflow of a developer through the real cases against small
 // fake tools: GOLDEN_EXPLAIN shows the run and the difference before the
 // failure report, GOLDEN_APPROVE re-records the golden files (creating missing
-// ones) while other checks still fail, and a missing golden file says how to
-// create it. The golden files live in a scratch copy of the golden directory,
+// ones) while other checks still fail, and in explain mode a missing golden
+// file says how to create it. The golden files live in a scratch copy of the golden directory,
 // never in the project's own.
 #include <gtest/gtest.h>
 
@@ -39,10 +39,11 @@ struct WorkflowCase {
     std::map<std::string, std::string> golden_after;  // files that must then hold this (or be kMissing)
 };
 
-const std::string kStopAllMissing =
-    "Failed to read {dir}/stop_all.exitcode: No such file or directory (os error 2)\n"
-    "the golden file tests/golden/vesk/stop_all.exitcode does not exist; to create it from what the tool does, run "
-    "the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_stop_all";
+const std::string kStopAllMissing = "Failed to read {dir}/stop_all.exitcode: No such file or directory (os error 2)";
+const std::string kStopAllAdvice =
+    "GOLDEN_EXPLAIN: the golden file tests/golden/vesk/stop_all.exitcode does not exist; to create it from what the "
+    "tool does, run the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact "
+    "golden_stop_all\n";
 
 const WorkflowCase workflow_cases[] = {
     {"explain: standard output differs by one word",
@@ -98,11 +99,11 @@ const WorkflowCase workflow_cases[] = {
      {},
      false,
      kStopAllMissing,
-     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 0\n",
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 0\n", kStopAllAdvice,
       "panicked at tests/golden_vesk.cpp:"},
      {},
      {{"stop_all.exitcode", kMissing}}},
-    {"no mode: a missing golden file names it and says how to create it, and nothing else is added",
+    {"no mode: a missing golden file fails with the read error alone, without advice",
      "golden_stop_all",
      "exit 0",
      false,
@@ -111,7 +112,7 @@ const WorkflowCase workflow_cases[] = {
      false,
      kStopAllMissing,
      {"panicked at tests/golden_vesk.cpp:"},
-     {"GOLDEN_EXPLAIN:", "GOLDEN_APPROVE:"},
+     {"GOLDEN_EXPLAIN:", "GOLDEN_APPROVE:", "does not exist"},
      {{"stop_all.exitcode", kMissing}}},
     {"no mode: a standard-output mismatch shows the report alone",
      "golden_list_empty",

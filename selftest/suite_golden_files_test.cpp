@@ -100,30 +100,38 @@ TEST_F(GoldenFileReads, GoldenDirectoryIsUnderTheProject) {
     EXPECT_EQ(golden_dir(), std::filesystem::path(GOLDEN_SOURCE_DIR) / "tests/golden/vesk");
 }
 
-// The first line names the full path and the system's message; the second
-// names the file in the repository and how to create it.
+// "Failed to read ", the full path, ": " and the system's message, nothing more.
 std::string missing_golden_message(const std::string& file) {
-    return "Failed to read " + (golden_dir() / file).string() + ": " + message_text(selftest::missing_file_error()) + "\n" +
-           "the golden file tests/golden/vesk/" + file + " does not exist; to create it from what the tool does, " +
-           "run the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact " +
-           "golden_no_such_base";
+    return "Failed to read " + (golden_dir() / file).string() + ": " + message_text(selftest::missing_file_error());
 }
 
-TEST_F(GoldenFileReads, MissingFilesFailWithThePathTheSystemMessageAndHowToCreateThem) {
+TEST_F(GoldenFileReads, MissingFilesFailWithThePathAndTheSystemMessageAlone) {
     EXPECT_EQ(testing::failure_message_of([] { golden_exit_code("no_such_base"); }),
               missing_golden_message("no_such_base.exitcode"));
     EXPECT_EQ(testing::failure_message_of([] { golden_stdout("no_such_base"); }),
               missing_golden_message("no_such_base.stdout"));
 }
 
-TEST_F(GoldenFileReads, OnlyAMissingFileGetsTheHowToCreateLine) {
-    const std::filesystem::path unreadable = dir_.path() / "a-directory.exitcode";
-    std::filesystem::create_directory(unreadable);
-    auto message = testing::failure_message_of([&] { exit_code_from_file(unreadable); });
+TEST_F(GoldenFileReads, OnlyAMissingFileGetsAdviceOnHowToCreateIt) {
+    const std::filesystem::path directory = dir_.path() / "a-directory.exitcode";
+    std::filesystem::create_directory(directory);
+    const std::filesystem::path present = write("present.exitcode", "0\n");
+    struct Row {
+        std::filesystem::path file;
+        std::optional<std::string> advice;
+    };
+    const Row rows[] = {
+        {golden_file("no_such_base", ".stdout"),
+         "GOLDEN_EXPLAIN: the golden file tests/golden/vesk/no_such_base.stdout does not exist; to create it from "
+         "what the tool does, run the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 "
+         "target/debug/golden_vesk --exact golden_no_such_base\n"},
+        {present, std::nullopt},
+        {directory, std::nullopt},
+    };
+    for (const Row& row : rows) EXPECT_EQ(missing_golden_advice(row.file, "no_such_base"), row.advice) << row.file;
+    auto message = testing::failure_message_of([&] { exit_code_from_file(directory); });
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->find('\n'), std::string::npos) << *message;
-    EXPECT_EQ(golden_read_failure(unreadable, "x", IoError::from_errno(EACCES)),
-              "Failed to read " + unreadable.string() + ": " + message_text(IoError::from_errno(EACCES)));
 }
 
 TEST_F(GoldenFileReads, RepositoryPathsAreRelativeToTheGoldenRoot) {

@@ -15,11 +15,13 @@
 #include "runner/capture/output_capture.hpp"
 #include "runner/report/make_report_formatter.hpp"
 #include "runner/report/terminal/output_colours_of.hpp"
+#include "runner/report/report_files.hpp"
 #include "runner/report/run_log.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/capture/runner_failure_report.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
 
@@ -80,6 +82,11 @@ bool run_cases(const RunOptions& options, std::span<const CaseDescriptor> table,
     auto concurrency = determine_concurrency(options, environment);
     if (!concurrency.ok()) end_with_runner_failure(concurrency.error());
     auto formatter = make_report_formatter(options, environment, name_width_of(table), concurrency.value() > 1);
+    // Report files: one more listener beside the console report.
+    if (ReportFilePaths paths = report_file_paths(environment); paths.any()) {
+        formatter = with_report_files(std::move(formatter), std::make_unique<ReportFiles>(std::move(paths),
+                                      ReportSettings{.show_output = options.show_output}, platform::host_name()));
+    }
     set_output_colours(report_output_colours(options, environment));
 
     std::optional<RunLog> log;

@@ -25,8 +25,8 @@ struct ToolRun {
     std::string output;  // standard output and standard error
 };
 
-ToolRun run_program(std::string program, std::vector<std::string> args) {
-    auto ran = run_captured(Command{std::move(program), std::move(args), {}});
+ToolRun run_program(std::string program, std::vector<std::string> args, std::vector<EnvironmentEntry> env = {}) {
+    auto ran = run_captured(Command{std::move(program), std::move(args), std::move(env)});
     EXPECT_TRUE(ran.ok());
     if (!ran.ok()) return {};
     return ToolRun{exit_code_of(ran.value()), std::string(bytes_text(ran.value().stdout_bytes)) +
@@ -44,6 +44,7 @@ if(FIXTURE_RENAMED)
 endif()
 enable_testing()
 golden_discover_cases(TARGET fixture LABELS discovery fixture TIMEOUT 30)
+golden_discover_cases(TARGET fixture TEST_PREFIX quiet. LABELS quiet TIMEOUT 30 NO_EXPLAIN)
 )";
 
 const char* const kFixture = R"(// Four cases: one passes, one fails, one is ignored, one gets renamed.
@@ -73,12 +74,14 @@ std::span<const golden::CaseDescriptor> golden::suite_cases() {
 }
 )";
 
-// Each listed test as "name|labels|timeout|skip expressions|fail expressions".
+// Each listed test as "name|labels|timeout|skip expressions|fail expressions|
+// environment|environment modifications".
 const char* const kShowTests = R"(python3 -c 'import json, sys
 for test in json.load(sys.stdin)["tests"]:
     p = {prop["name"]: prop["value"] for prop in test["properties"]}
     print("|".join([test["name"], ",".join(p.get("LABELS", [])), str(p.get("TIMEOUT")),
-                    ",".join(p.get("SKIP_REGULAR_EXPRESSION", [])), ",".join(p.get("FAIL_REGULAR_EXPRESSION", []))]))
+                    ",".join(p.get("SKIP_REGULAR_EXPRESSION", [])), ",".join(p.get("FAIL_REGULAR_EXPRESSION", [])),
+                    ",".join(p.get("ENVIRONMENT", [])), ",".join(p.get("ENVIRONMENT_MODIFICATION", []))]))
 ')";
 
 class DiscoverCases : public ::testing::Test {
@@ -102,9 +105,9 @@ protected:
         return run_program(GOLDEN_CMAKE_COMMAND, {"--build", build().string()});
     }
 
-    ToolRun ctest(std::vector<std::string> args) {
+    ToolRun ctest(std::vector<std::string> args, std::vector<EnvironmentEntry> env = {}) {
         args.insert(args.begin(), {"--test-dir", build().string()});
-        return run_program(GOLDEN_CTEST_COMMAND, std::move(args));
+        return run_program(GOLDEN_CTEST_COMMAND, std::move(args), std::move(env));
     }
 
     std::string listed_tests() {
@@ -122,9 +125,24 @@ TEST_F(DiscoverCases, ListsEachCaseWithItsPropertiesAndARenamedCaseNeverStaysGre
 
     const std::string skip = "0 passed. 0 failed. 1 ignored.,\"passed\": 0, \"failed\": 0, \"ignored\": 1,";
     const std::string fail = "running 0 tests,\"event\": \"started\", \"test_count\": 0 }";
-    const std::string properties = "|discovery,fixture|30.0|" + skip + "|" + fail + "\n";
+    const std::string unset_sharding = "TEST_TOTAL_SHARDS=unset:,TEST_SHARD_INDEX=unset:,TEST_SHARD_STATUS_FILE=unset:";
+    const std::string properties =
+        "|discovery,fixture|30.0|" + skip + "|" + fail + "|GOLDEN_EXPLAIN=1,GOLDEN_CASE_TIMEOUT=27|" + unset_sharding +
+        "\n";
+    const std::string quiet = "|quiet|30.0|" + skip + "|" + fail + "|GOLDEN_CASE_TIMEOUT=27|" + unset_sharding + "\n";
     EXPECT_EQ(listed_tests(), "fixture.fails" + properties + "fixture.ignored_case" + properties + "fixture.passes" +
-                                  properties + "fixture.renamed_before" + properties);
+                                  properties + "fixture.renamed_before" + properties + "quiet.fails" + quiet +
+                                  "quiet.ignored_case" + quiet + "quiet.passes" + quiet + "quiet.renamed_before" +
+                                  quiet);
+
+    // CTest splits the work itself: the runner's sharding variables in its
+    // environment reach no case, so no test runs an empty shard.
+    for (const char* index : {"0", "1", "2"}) {
+        ToolRun sharded = ctest({"-R", "passes"}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", index}});
+        EXPECT_EQ(sharded.exit_code, 0) << "shard index " << index << "\n" << sharded.output;
+        EXPECT_NE(sharded.output.find("100% tests passed, 0 tests failed out of 2"), std::string::npos)
+            << sharded.output;
+    }
 
     // The case is renamed and rebuilt, but the executable looks older than the
     // listing CTest holds, as when a listing outlives the build it came from.

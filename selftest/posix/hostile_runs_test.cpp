@@ -267,6 +267,12 @@ TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
          R"(mkdir -p "$TMPDIR/../terminfo/f" && mkfifo "$TMPDIR/../terminfo/f/fifoterm" &&
             TERMINFO="$TMPDIR/../terminfo" TERM=fifoterm exec "$0" --color always)",
          pass, {}, 0, "test result: ok. 9 passed", ""},
+        {"case time limit on a hanging tool", R"(exec "$0" golden_list_empty)", "echo so far; exec sleep 600",
+         {{"GOLDEN_CASE_TIMEOUT", "0.5"}}, 101, "(what was left of the case's GOLDEN_CASE_TIMEOUT=0.5 s) and was ended", ""},
+        {"case time limit shorter than the tool's", R"(exec "$0" golden_list_empty)", "exec sleep 600",
+         {{"GOLDEN_CASE_TIMEOUT", "0.5"}, {"VESK_TIMEOUT", "600"}}, 101, "GOLDEN_CASE_TIMEOUT=0.5 s", ""},
+        {"unusable case time limit", R"(exec "$0")", pass, {{"GOLDEN_CASE_TIMEOUT", "0"}}, 101, "",
+         "error: GOLDEN_CASE_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `0`\n"},
         {"standard output closed, with a log file", R"(exec "$0" --logfile "$TMPDIR/../run.log" golden_setup >&-)",
          pass, {}, 101, "", "error: io error when listing tests: "},
         {"standard output closed, listing into a log file", R"(exec "$0" --list --logfile "$TMPDIR/../run.log" >&-)",

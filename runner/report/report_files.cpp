@@ -1,0 +1,266 @@
+// The report files: the JSON event stream as the JSON report writes it, and a
+// JUnit document with what report viewers and strict schemas need (timestamp,
+// host name, times, failure messages, the output as the failure's text).
+#include "runner/report/report_files.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "runner/base/lossy_text.hpp"
+#include "runner/values/utf8_path.hpp"
+#include "runner/platform/files.hpp"
+#include "runner/report/json_report.hpp"
+#include "runner/report/json_text.hpp"
+#include "runner/report/junit_text.hpp"
+
+namespace golden {
+
+namespace {
+
+std::optional<std::filesystem::path> path_of(const Environment& environment, std::string_view name) {
+    std::optional<std::string> value = environment.get(name);
+    if (!value || value->empty()) return std::nullopt;
+    return path_from_utf8(*value);
+}
+
+std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+
+// Text for an XML element's content: the markup characters as entity
+// references, the rest as XML 1.0 can hold it.
+std::string xml_text(std::string_view bytes) {
+    std::string text;
+    for (char c : xml_character_data(bytes)) {
+        switch (c) {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            default: text += c;
+        }
+    }
+    return text;
+}
+
+std::string two_digits(unsigned value) { return std::string(1, char('0' + value / 10)) + char('0' + value % 10); }
+
+IoError report_file_error(const std::filesystem::path& file, std::string_view variable, const IoError& error) {
+    return IoError{error.kind, error.os_code,
+                   "cannot write the report file " + utf8_of(file) + " named by " + std::string(variable) + ": " +
+                       message_text(error)};
+}
+
+bool is_failure(OutcomeKind kind) {
+    return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
+           kind == OutcomeKind::TimeLimitFailed;
+}
+
+}  // namespace
+
+ReportFilePaths report_file_paths(const Environment& environment) {
+    ReportFilePaths paths;
+    paths.junit = path_of(environment, "GOLDEN_JUNIT_FILE");
+    paths.junit_variable = "GOLDEN_JUNIT_FILE";
+    if (!paths.junit) {
+        paths.junit = path_of(environment, "XML_OUTPUT_FILE");
+        paths.junit_variable = "XML_OUTPUT_FILE";
+    }
+    paths.json = path_of(environment, "GOLDEN_JSON_FILE");
+    return paths;
+}
+
+std::string junit_timestamp(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(when);
+    const auto day = floor<days>(seconds);
+    const year_month_day date(day);
+    const hh_mm_ss time(seconds - day);
+    std::string year = std::to_string(static_cast<int>(date.year()));
+    year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
+    return year + "-" + two_digits(static_cast<unsigned>(date.month())) + "-" +
+           two_digits(static_cast<unsigned>(date.day())) + "T" + two_digits(time.hours().count()) + ":" +
+           two_digits(time.minutes().count()) + ":" + two_digits(static_cast<unsigned>(time.seconds().count()));
+}
+
+std::optional<std::string> failed_check_message(const CompletedCase& completed) {
+    if (completed.outcome.kind == OutcomeKind::FailedWithMessage) return first_line(completed.outcome.message);
+    const std::string_view output = completed.output;
+    const std::size_t header = output.rfind(") panicked at ");
+    if (header != std::string_view::npos) {
+        const std::size_t end = output.find(":\n", header);
+        if (end != std::string_view::npos) return first_line(output.substr(end + 2));
+    }
+    // A case that returned its failure text instead: "Error: " and the text.
+    constexpr std::string_view returned = "Error: ";
+    if (const std::size_t line = output.rfind("\nError: "); line != std::string_view::npos) {
+        return first_line(output.substr(line + 1 + returned.size()));
+    }
+    if (output.starts_with(returned)) return first_line(output.substr(returned.size()));
+    return std::nullopt;
+}
+
+IoStatus write_file_whole(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path temporary = file;
+    temporary += ".partial";
+    auto created = platform::create_file_for_writing(temporary);
+    if (!created.ok()) return created.error();
+    IoStatus written = platform::write_all_to(created.value(), bytes);
+    platform::close_file(created.value());
+    std::error_code failed;
+    if (written.ok()) {
+        std::filesystem::rename(temporary, file, failed);
+        if (!failed) return {};
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    if (written.failed()) return written;
+    return IoError::custom(IoErrorKind::Other, failed.message());
+}
+
+ReportFiles::ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host)
+    : paths_(std::move(paths)), settings_(std::move(settings)), host_(std::move(host)) {
+    json_ = std::make_unique<JsonReport>(ReportSink::plain(json_lines_), settings_);
+}
+
+IoStatus ReportFiles::report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
+    run_start_ = Clock::now();
+    timestamp_ = junit_timestamp(std::chrono::system_clock::now());
+    if (IoStatus status = json_->report_run_start(count, shuffle_seed); status.failed()) return status;
+    return write_files(nullptr);
+}
+
+IoStatus ReportFiles::report_case_start(const MarkedDescriptor& desc) {
+    started_[desc.name()] = Clock::now();
+    return json_->report_case_start(desc);
+}
+
+IoStatus ReportFiles::report_case_timeout(const MarkedDescriptor& desc) { return json_->report_case_timeout(desc); }
+
+IoStatus ReportFiles::report_case_result(const CompletedCase& completed) {
+    Clock::duration time{0};
+    if (auto start = started_.find(completed.desc.name()); start != started_.end()) {
+        time = Clock::now() - start->second;
+        started_.erase(start);
+    }
+    entries_.push_back(Entry{completed, time});
+    if (IoStatus status = json_->report_case_result(completed); status.failed()) return status;
+    return write_files(nullptr);
+}
+
+IoResult<bool> ReportFiles::report_run_end(const RunSummary& summary) {
+    auto verdict = json_->report_run_end(summary);
+    if (!verdict.ok()) return verdict;
+    if (IoStatus status = write_files(&summary); status.failed()) return Err{std::move(status).error()};
+    return verdict;
+}
+
+IoStatus ReportFiles::write_files(const RunSummary* summary) {
+    if (paths_.json) {
+        if (IoStatus status = write_file_whole(*paths_.json, json_lines_->bytes()); status.failed()) {
+            return report_file_error(*paths_.json, paths_.json_variable, status.error());
+        }
+    }
+    if (paths_.junit) {
+        if (IoStatus status = write_file_whole(*paths_.junit, junit_document(summary)); status.failed()) {
+            return report_file_error(*paths_.junit, paths_.junit_variable, status.error());
+        }
+    }
+    return {};
+}
+
+std::string ReportFiles::junit_document(const RunSummary* summary) const {
+    std::size_t tests = 0;
+    std::size_t failures = 0;
+    std::string cases;
+    std::string ignored;
+    for (const Entry& entry : entries_) {
+        const CompletedCase& completed = entry.completed;
+        const ClassAndName names = split_class_name(completed.desc.descriptor);
+        if (completed.outcome.kind == OutcomeKind::Ignored) {
+            ignored += "ignored: " + completed.desc.name() + "\n";
+            continue;
+        }
+        ++tests;
+        cases += "<testcase classname=\"" +
+                 xml_attribute_escape((completed.outcome.kind == OutcomeKind::Bench ? "benchmark::" : "") +
+                                      names.classname) +
+                 "\" name=\"" + xml_attribute_escape(names.name) + "\" time=\"" +
+                 render_time_seconds(std::chrono::duration_cast<Nanoseconds>(entry.time)) + "\"";
+        if (!is_failure(completed.outcome.kind)) {
+            cases += "/>\n";
+            continue;
+        }
+        ++failures;
+        const bool timed_out = completed.outcome.kind == OutcomeKind::TimeLimitFailed;
+        const std::string message =
+            timed_out ? "time limit exceeded" : failed_check_message(completed).value_or("the case failed");
+        cases += ">\n<failure message=\"" + xml_attribute_escape(message) + "\" type=\"" +
+                 (timed_out ? "timeout" : "assert") + "\">" + xml_text(completed.output) + "</failure>\n</testcase>\n";
+    }
+    const Nanoseconds run_time = summary && summary->exec_time
+                                     ? *summary->exec_time
+                                     : std::chrono::duration_cast<Nanoseconds>(Clock::now() - run_start_);
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
+    document += "<testsuite name=\"test\" package=\"test\" id=\"0\" timestamp=\"" + timestamp_ + "\" hostname=\"" +
+                xml_attribute_escape(host_.empty() ? "localhost" : host_) + "\" tests=\"" + std::to_string(tests) +
+                "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" time=\"" +
+                render_time_seconds(run_time) + "\">\n<properties/>\n";
+    document += cases;
+    document += ignored.empty() ? "<system-out/>\n" : "<system-out>" + xml_text(ignored) + "</system-out>\n";
+    document += "<system-err/>\n</testsuite>\n</testsuites>\n";
+    return document;
+}
+
+namespace {
+
+// Every event to the console report, then to the report files.
+class ConsoleAndFiles : public ReportFormatter {
+public:
+    ConsoleAndFiles(std::unique_ptr<ReportFormatter> console, std::unique_ptr<ReportFiles> files)
+        : console_(std::move(console)), files_(std::move(files)) {}
+
+    IoStatus begin_listing() override { return console_->begin_listing(); }
+    IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override {
+        return console_->report_listed_case(desc, kind_word);
+    }
+    IoStatus end_listing(const ListingCounts& counts) override { return console_->end_listing(counts); }
+
+    IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override {
+        return both([&](ReportFormatter& f) { return f.report_run_start(count, shuffle_seed); });
+    }
+    IoStatus report_case_start(const MarkedDescriptor& desc) override {
+        return both([&](ReportFormatter& f) { return f.report_case_start(desc); });
+    }
+    IoStatus report_case_timeout(const MarkedDescriptor& desc) override {
+        return both([&](ReportFormatter& f) { return f.report_case_timeout(desc); });
+    }
+    IoStatus report_case_result(const CompletedCase& completed) override {
+        return both([&](ReportFormatter& f) { return f.report_case_result(completed); });
+    }
+    IoResult<bool> report_run_end(const RunSummary& summary) override {
+        auto verdict = console_->report_run_end(summary);
+        // The files are written also when the console could not be.
+        auto written = files_->report_run_end(summary);
+        if (!verdict.ok()) return verdict;
+        if (!written.ok()) return written;
+        return verdict;
+    }
+
+private:
+    template <class Event>
+    IoStatus both(Event event) {
+        IoStatus console = event(*console_);
+        IoStatus files = event(*files_);
+        return console.failed() ? console : files;
+    }
+
+    std::unique_ptr<ReportFormatter> console_;
+    std::unique_ptr<ReportFiles> files_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportFormatter> with_report_files(std::unique_ptr<ReportFormatter> console,
+                                                   std::unique_ptr<ReportFiles> files) {
+    return std::make_unique<ConsoleAndFiles>(std::move(console), std::move(files));
+}
+
+}  // namespace golden

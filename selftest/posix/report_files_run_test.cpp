@@ -1,0 +1,86 @@
+// The report files of a whole run of the fixture executable: the console
+// report of every format stays as it is, the JSON file is the event stream
+// that --format json prints, and the JUnit file (named by GOLDEN_JUNIT_FILE
+// or by XML_OUTPUT_FILE) passes both schemas the repository keeps.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "selftest/external_checks.hpp"
+#include "selftest/suite_test_support.hpp"
+#include "golden/child_process.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden_build_paths.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FixtureRun {
+    int exit_code = -1;
+    std::string out;
+};
+
+FixtureRun run_fixture(std::vector<std::string> args, std::vector<EnvironmentEntry> env) {
+    env.push_back({"TEST_UNSTABLE_OK", "1"});
+    auto ran = run_captured(Command{std::string(GOLDEN_BINARY_DIR) + "/golden_fixture", std::move(args), env});
+    EXPECT_TRUE(ran.ok());
+    if (!ran.ok()) return {};
+    return FixtureRun{exit_code_of(ran.value()), std::string(bytes_text(ran.value().stdout_bytes))};
+}
+
+// Times, thread ids and bench figures differ from run to run.
+std::string without_numbers(const std::string& text) { return std::regex_replace(text, std::regex(R"(\d+)"), "#"); }
+
+::testing::AssertionResult valid_against(const fs::path& file, const std::string& schema) {
+    const std::string path = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/" + schema;
+    const fixture::ToolAnswer answer =
+        fixture::run_tool("/usr/bin/xmllint --noout --schema '" + path + "' '" + file.string() + "' 2>&1", "");
+    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << schema << " rejects:\n" << testing::read_text(file) << answer.output;
+}
+
+TEST(ReportFilesOfARun, TheConsoleReportStaysAsItIsBesideTheFiles) {
+    const std::vector<std::string> serial = {"--test-threads", "1"};
+    struct Row {
+        const char* title;
+        std::vector<std::string> args;
+        const char* junit_variable;
+    };
+    const Row rows[] = {
+        {"pretty", serial, "GOLDEN_JUNIT_FILE"},
+        {"terse", {"-q", "--test-threads", "1"}, "XML_OUTPUT_FILE"},
+        {"json", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, "GOLDEN_JUNIT_FILE"},
+        {"junit", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, "GOLDEN_JUNIT_FILE"},
+    };
+    const FixtureRun json_stream = run_fixture(rows[2].args, {});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        SandboxHome scratch = check_ok(create_temporary_directory());
+        const fs::path junit = scratch.path() / "report.xml";
+        const fs::path json = scratch.path() / "report.json";
+        const FixtureRun plain = run_fixture(row.args, {});
+        const FixtureRun with_files =
+            run_fixture(row.args, {{row.junit_variable, junit.string()}, {"GOLDEN_JSON_FILE", json.string()}});
+        EXPECT_EQ(plain.exit_code, 101);
+        EXPECT_EQ(with_files.exit_code, plain.exit_code);
+        EXPECT_EQ(without_numbers(with_files.out), without_numbers(plain.out));
+        EXPECT_EQ(without_numbers(testing::read_text(json)), without_numbers(json_stream.out));
+
+        const std::string document = testing::read_text(junit);
+        for (const char* piece :
+             {"<testcase classname=\"failing\" name=\"with_output\" time=\"",
+              "<failure message=\"assertion `left == right` failed: numbers differ\" type=\"assert\">line one\n"
+              "line two with ]]&gt; and &lt;? inside\n",
+              "<failure message=\"the case returned a failure\" type=\"assert\">Error: the case returned a failure\n",
+              "<system-out>ignored: ignored::with_reason\nignored: ignored::without_reason\n</system-out>"}) {
+            EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
+        }
+        EXPECT_TRUE(valid_against(junit, "JUnit.xsd"));
+        EXPECT_TRUE(valid_against(junit, "junit-10.xsd"));
+    }
+}
+
+}  // namespace
+}  // namespace golden::suite

@@ -1,0 +1,79 @@
+// GOLDEN_PROJECT_DIR in place of the compiled-in project directory, for every
+// use of it: the golden files, the default tool, the sandbox's settings file
+// and the pipeline script; and the explain-mode line for a compiled-in
+// directory that is gone.
+#include "golden/project_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include "selftest/suite_test_support.hpp"
+#include "golden/golden_files.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden/tool_launcher.hpp"
+#include "golden_build_paths.hpp"
+
+namespace golden::suite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnvironmentVariable;
+
+TEST(ProjectDir, TheVariableNamesTheDirectoryOfEveryUse) {
+    const fs::path compiled = GOLDEN_SOURCE_DIR;
+    const std::string suffix = GOLDEN_EXECUTABLE_SUFFIX;
+    struct Row {
+        const char* title;
+        std::optional<std::string> variable;
+        fs::path expected;
+    };
+    const fs::path elsewhere = fs::absolute("moved-checkout");
+    const Row rows[] = {
+        {"unset: the compiled-in directory", std::nullopt, compiled},
+        {"empty: the compiled-in directory", std::string(), compiled},
+        {"an absolute path", elsewhere.string(), elsewhere},
+        {"a relative path, made absolute", std::string("moved-checkout"), elsewhere},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        ScopedEnvironmentVariable project("GOLDEN_PROJECT_DIR", row.variable);
+        ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+        const fs::path tool = row.expected / "target" / "debug" / ("vesk" + suffix);
+        EXPECT_EQ(project_dir(), row.expected);
+        EXPECT_EQ(golden_dir(), row.expected / "tests" / "golden" / "vesk");
+        EXPECT_EQ(golden_file("setup", ".exitcode"), row.expected / "tests/golden/vesk/setup.exitcode");
+        EXPECT_EQ(default_tool_path(), tool);
+        EXPECT_EQ(resolve_tool_path(), tool);
+        EXPECT_EQ(tool_command("/h").program, tool);
+        EXPECT_EQ(pipeline_command("/h", "x", "deliver").args.at(1), "echo 'x' | " + slash_path(tool) + " deliver");
+        SandboxHome home = make_sandbox_home();
+        EXPECT_EQ(testing::read_text(home.path() / ".claude" / "settings.json"),
+                  host_settings_text(slash_path(tool)));
+    }
+}
+
+TEST(ProjectDir, ExplainModeSaysWhenTheCompiledInDirectoryIsGone) {
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path gone = scratch.path() / "built-here";
+    struct Row {
+        const char* title;
+        std::optional<std::string> variable;
+        fs::path compiled;
+        std::optional<std::string> advice;
+    };
+    const Row rows[] = {
+        {"the compiled-in directory exists", std::nullopt, scratch.path(), std::nullopt},
+        {"the variable names another directory", scratch.path().string(), gone, std::nullopt},
+        {"gone, and no variable", std::nullopt, gone,
+         "GOLDEN_EXPLAIN: the project directory compiled into this suite, " + gone.string() +
+             ", does not exist; for a build that was moved or copied, set GOLDEN_PROJECT_DIR to the project "
+             "directory (the one that holds tests/golden/vesk)\n"},
+        {"gone, and the variable is empty", std::string(), gone,
+         "GOLDEN_EXPLAIN: the project directory compiled into this suite, " + gone.string() +
+             ", does not exist; for a build that was moved or copied, set GOLDEN_PROJECT_DIR to the project "
+             "directory (the one that holds tests/golden/vesk)\n"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(project_dir_advice(row.variable, row.compiled), row.advice) << row.title;
+}
+
+}  // namespace
+}  // namespace golden::suite

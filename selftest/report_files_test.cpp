@@ -1,0 +1,211 @@
+// The report files beside the console report: which variables name them, the
+// JUnit timestamp and failure message, a run that ends or breaks off, both
+// JUnit schemas the repository keeps, and a file that cannot be written.
+#include "runner/report/report_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "runner/report/json_report.hpp"
+#include "selftest/external_checks.hpp"
+#include "selftest/suite_test_support.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden_build_paths.hpp"
+
+namespace golden {
+namespace {
+
+namespace fs = std::filesystem;
+using suite::SandboxHome;
+
+TEST(ReportFilePaths, TheVariablesThatNameEachFile) {
+    struct Row {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::optional<fs::path> junit;
+        std::string junit_variable;
+        std::optional<fs::path> json;
+    };
+    const Row rows[] = {
+        {"none set", {}, std::nullopt, "XML_OUTPUT_FILE", std::nullopt},
+        {"both of ours", {{"GOLDEN_JUNIT_FILE", "r.xml"}, {"GOLDEN_JSON_FILE", "r.json"}}, "r.xml",
+         "GOLDEN_JUNIT_FILE", "r.json"},
+        {"the build system's file alone", {{"XML_OUTPUT_FILE", "bazel/test.xml"}}, "bazel/test.xml",
+         "XML_OUTPUT_FILE", std::nullopt},
+        {"ours wins over the build system's", {{"XML_OUTPUT_FILE", "bazel/test.xml"}, {"GOLDEN_JUNIT_FILE", "r.xml"}},
+         "r.xml", "GOLDEN_JUNIT_FILE", std::nullopt},
+        {"empty values count as unset",
+         {{"GOLDEN_JUNIT_FILE", ""}, {"XML_OUTPUT_FILE", "bazel/test.xml"}, {"GOLDEN_JSON_FILE", ""}},
+         "bazel/test.xml", "XML_OUTPUT_FILE", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        Environment environment;
+        for (const auto& [name, value] : row.environment) environment.set(name, value);
+        ReportFilePaths paths = report_file_paths(environment);
+        EXPECT_EQ(paths.junit, row.junit);
+        if (row.junit) {
+            EXPECT_EQ(paths.junit_variable, row.junit_variable);
+        }
+        EXPECT_EQ(paths.json, row.json);
+        EXPECT_EQ(paths.any(), row.junit || row.json);
+    }
+}
+
+TEST(JunitTimestamp, DateAndTimeInUtcWithoutAZone) {
+    using namespace std::chrono;
+    struct Row {
+        sys_seconds when;
+        const char* text;
+    };
+    const Row rows[] = {
+        {sys_days{1970y / January / 1}, "1970-01-01T00:00:00"},
+        {sys_days{2024y / February / 29} + hours(23) + minutes(59) + seconds(59), "2024-02-29T23:59:59"},
+        {sys_days{2026y / December / 16} + hours(7) + minutes(5) + seconds(3), "2026-12-16T07:05:03"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(junit_timestamp(row.when), row.text);
+    EXPECT_EQ(junit_timestamp(sys_days{2026y / December / 16} + milliseconds(999)), "2026-12-16T00:00:00");
+}
+
+CompletedCase completed_case(std::string name, Outcome outcome, std::string output = "") {
+    CompletedCase completed;
+    completed.desc.descriptor.name = std::move(name);
+    completed.desc.descriptor.kind = CaseKind::Integration;
+    completed.outcome = std::move(outcome);
+    completed.output = std::move(output);
+    return completed;
+}
+
+const std::string kFailureOutput =
+    "GOLDEN_EXPLAIN: the tool run of this case\n  command: vesk list\n"
+    "\nthread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:42:5:\n"
+    "assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0\n"
+    "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+
+TEST(FailedCheckMessage, TheFirstLineOfTheMessageThatFailedTheCase) {
+    struct Row {
+        const char* title;
+        CompletedCase completed;
+        std::optional<std::string> message;
+    };
+    const Row rows[] = {
+        {"after the report's header, notes before it", completed_case("a", Outcome::failed(), kFailureOutput),
+         "assertion `left == right` failed: exit code mismatch for setup"},
+        {"the last report counts", completed_case("a", Outcome::failed(),
+                                                  "\nthread 'x' (1) panicked at a.cpp:1:1:\nfirst\n"
+                                                  "\nthread 'a' (2) panicked at b.cpp:2:2:\nsecond\nmore\n"),
+         "second"},
+        {"the outcome's own message", completed_case("a", Outcome::failed_with("did not panic\nat all")),
+         "did not panic"},
+        {"failure text the case returned", completed_case("a", Outcome::failed(), "printed\nError: it broke\nso\n"),
+         "it broke"},
+        {"only the returned failure text", completed_case("a", Outcome::failed(), "Error: it broke\n"), "it broke"},
+        {"no report in the output", completed_case("a", Outcome::failed(), "just output\n"), std::nullopt},
+        {"nothing captured", completed_case("a", Outcome::failed()), std::nullopt},
+    };
+    for (const Row& row : rows) EXPECT_EQ(failed_check_message(row.completed), row.message) << row.title;
+}
+
+// Validates `file` against the schema `schema` (a file of selftest/schemas).
+// Passes unchecked where xmllint cannot run; the test then ends as skipped.
+::testing::AssertionResult valid_against(const fs::path& file, const std::string& schema) {
+    if (!fixture::external_checkers_available()) return ::testing::AssertionSuccess();
+    const std::string path = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/" + schema;
+    const fixture::ToolAnswer answer =
+        fixture::run_tool("/usr/bin/xmllint --noout --schema '" + path + "' '" + file.string() + "' 2>&1", "");
+    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << schema << " rejects:\n"
+                                         << suite::testing::read_text(file) << "\n"
+                                         << answer.output;
+}
+
+class ReportFilesRun : public ::testing::Test {
+protected:
+    ReportFiles files() {
+        ReportFilePaths paths;
+        paths.junit = junit_path();
+        paths.junit_variable = "GOLDEN_JUNIT_FILE";
+        paths.json = json_path();
+        return ReportFiles(std::move(paths), ReportSettings{}, "build-host");
+    }
+    fs::path junit_path() const { return scratch_.path() / "report.xml"; }
+    fs::path json_path() const { return scratch_.path() / "report.json"; }
+
+    SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
+};
+
+TEST_F(ReportFilesRun, EachResultLeavesWholeFilesAndTheEndAddsTheCounts) {
+    ReportFiles report = files();
+    auto json_lines = std::make_shared<MemoryOutput>();
+    JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
+    const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
+    const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
+    const CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+
+    for (ReportFormatter* formatter : {static_cast<ReportFormatter*>(&report), static_cast<ReportFormatter*>(&json)}) {
+        ASSERT_TRUE(formatter->report_run_start(3, std::nullopt).ok());
+        for (const CompletedCase* completed : {&passed, &failed}) {
+            ASSERT_TRUE(formatter->report_case_start(completed->desc).ok());
+            ASSERT_TRUE(formatter->report_case_result(*completed).ok());
+        }
+    }
+    // Broken off here: the files hold the two finished cases.
+    EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
+    std::string document = suite::testing::read_text(junit_path());
+    for (const std::string& piece :
+         {std::string("<testsuite name=\"test\" package=\"test\" id=\"0\" timestamp=\""),
+          std::string("\" hostname=\"build-host\" tests=\"2\" failures=\"1\" errors=\"0\" time=\""),
+          std::string("<testcase classname=\"integration\" name=\"golden_list_empty\" time=\""),
+          std::string("<testcase classname=\"integration\" name=\"golden_setup\" time=\""),
+          std::string("<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
+                      "type=\"assert\">GOLDEN_EXPLAIN: the tool run of this case\n"),
+          std::string("  left: 1\n right: 0\n"), std::string("&lt;&amp;&gt;</failure>")}) {
+        EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
+    }
+    EXPECT_EQ(document.find("printed while passing"), std::string::npos) << document;
+    EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
+    EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
+
+    RunSummary summary;
+    summary.total = 3;
+    summary.passed = 1;
+    summary.failed = 1;
+    summary.ignored = 1;
+    summary.exec_time = std::chrono::milliseconds(1500);
+    for (ReportFormatter* formatter : {static_cast<ReportFormatter*>(&report), static_cast<ReportFormatter*>(&json)}) {
+        ASSERT_TRUE(formatter->report_case_result(ignored).ok());
+        auto verdict = formatter->report_run_end(summary);
+        ASSERT_TRUE(verdict.ok());
+        EXPECT_FALSE(verdict.value());
+    }
+    EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
+    document = suite::testing::read_text(junit_path());
+    EXPECT_NE(document.find("tests=\"2\" failures=\"1\" errors=\"0\" time=\"1.5\">"), std::string::npos) << document;
+    EXPECT_NE(document.find("<system-out>ignored: golden_deliver\n</system-out>"), std::string::npos) << document;
+    EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
+    EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
+    // Renamed into place: no temporary file is left beside them.
+    for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+        EXPECT_TRUE(entry.path() == junit_path() || entry.path() == json_path()) << entry.path();
+    }
+    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
+}
+
+TEST_F(ReportFilesRun, AFileThatCannotBeWrittenEndsTheRunWithAnErrorNamingItsVariable) {
+    const fs::path unwritable = scratch_.path() / "missing" / "report.xml";
+    ReportFilePaths paths;
+    paths.junit = unwritable;
+    paths.junit_variable = "XML_OUTPUT_FILE";
+    ReportFiles report(std::move(paths), ReportSettings{}, "build-host");
+    IoStatus started = report.report_run_start(0, std::nullopt);
+    ASSERT_TRUE(started.failed());
+    EXPECT_EQ(started.error().kind, IoErrorKind::NotFound);
+    EXPECT_EQ(started.error().message.rfind("cannot write the report file " + unwritable.string() +
+                                                " named by XML_OUTPUT_FILE: ",
+                                            0),
+              0u)
+        << started.error().message;
+    EXPECT_TRUE(fs::is_empty(scratch_.path()));
+}
+
+}  // namespace
+}  // namespace golden
