@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "runner/platform/launched_processes.hpp"
@@ -274,6 +276,50 @@ struct StreamReader {
 };
 
 // How the watch over a running child ended.
+// Writes a command's input into the child's standard input from a thread of
+// its own and closes it. The pipe does not block, so the writer can be told to
+// give up when the child is gone but a process it left holds the pipe open
+// without reading. A child that exits unread makes the write fail, which ends
+// the writing too; SIGPIPE is blocked on this thread.
+class InputWriter {
+public:
+    InputWriter(OwnedFd fd, std::string_view bytes) {
+        ::fcntl(fd.get(), F_SETFL, O_NONBLOCK);
+        thread_ = std::thread([this, fd = std::move(fd), bytes]() mutable { write_all(fd, bytes); });
+    }
+    InputWriter(const InputWriter&) = delete;
+    InputWriter& operator=(const InputWriter&) = delete;
+    ~InputWriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void write_all(OwnedFd& fd, std::string_view bytes) {
+        sigset_t broken_pipe;
+        sigemptyset(&broken_pipe);
+        sigaddset(&broken_pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
+        while (!bytes.empty() && !stop_) {
+            ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
+            if (written > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(written));
+            } else if (written < 0 && errno == EAGAIN) {
+                pollfd ready{fd.get(), POLLOUT, 0};
+                ::poll(&ready, 1, 50);
+            } else if (written < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        fd.close();
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 enum class WatchEnd { OutputsEnded, GraceExpired, Cancelled };
 
 // What remains to be known about the child while it is watched.
@@ -368,11 +414,14 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     if (!platform::track_process_group(pid)) platform::end_process_group(pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The
-    // child's input ends at once: nothing is written to it.
+    // child's input ends once the command's input is written; at once when
+    // there is none.
     input.value().read_end.close();
     output.value().write_end.close();
     errors.value().write_end.close();
-    input.value().write_end.close();
+    std::optional<InputWriter> writer;
+    if (command.input.empty()) input.value().write_end.close();
+    else writer.emplace(std::move(input.value().write_end), command.input);
 
     StreamReader out;
     StreamReader err;
@@ -396,6 +445,7 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     if (end != WatchEnd::OutputsEnded || watch.timed_out || failure) platform::end_process_group(pid);
     platform::untrack_process_group(pid);
     IoResult<int> status = reap(pid);
+    writer.reset();
 
     if (failure) return Err{std::move(*failure)};
     if (end == WatchEnd::Cancelled) {

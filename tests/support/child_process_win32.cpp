@@ -78,6 +78,43 @@ IoResult<Pipe> make_input_pipe() {
     return Pipe{OwnedHandle(read_end), OwnedHandle(write_end)};
 }
 
+// Writes a command's input into the child's standard input from a thread of
+// its own and closes it. A write that a process left behind by the child
+// keeps blocked is cancelled when the writer is released; a child that exits
+// unread makes the write fail, which ends the writing too.
+class InputWriter {
+public:
+    InputWriter(OwnedHandle pipe, std::string_view bytes) : pipe_(std::move(pipe)), bytes_(bytes) {
+        thread_ = OwnedHandle(::CreateThread(nullptr, 0, &InputWriter::write_all, this, 0, nullptr));
+        if (!thread_.get()) pipe_.close();
+    }
+    InputWriter(const InputWriter&) = delete;
+    InputWriter& operator=(const InputWriter&) = delete;
+    ~InputWriter() {
+        if (!thread_.get()) return;
+        if (::WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT) ::CancelSynchronousIo(thread_.get());
+        ::WaitForSingleObject(thread_.get(), INFINITE);
+    }
+
+private:
+    static DWORD WINAPI write_all(void* self) {
+        auto* writer = static_cast<InputWriter*>(self);
+        std::string_view rest = writer->bytes_;
+        while (!rest.empty()) {
+            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 20));
+            DWORD written = 0;
+            if (!::WriteFile(writer->pipe_.get(), rest.data(), chunk, &written, nullptr)) break;
+            rest.remove_prefix(written);
+        }
+        writer->pipe_.close();
+        return 0;
+    }
+
+    OwnedHandle pipe_;
+    std::string_view bytes_;
+    OwnedHandle thread_;
+};
+
 std::atomic<unsigned long> pipe_counter{0};
 
 // An output pipe: our read end opened for overlapped reads, the child's write
@@ -489,12 +526,15 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     auto started = start_child(command, input.value().read_end.get(), output.value().write_end.get(),
                                errors.value().write_end.get());
     // Our copies of the child's ends must go, or the outputs never end. The
-    // child's input ends at once: nothing is written to it.
+    // child's input ends once the command's input is written; at once when
+    // there is none.
     input.value().read_end.close();
     output.value().write_end.close();
     errors.value().write_end.close();
-    input.value().write_end.close();
+    if (!started || command.input.empty()) input.value().write_end.close();
     if (!started) return Err{started.error()};
+    std::optional<InputWriter> writer;
+    if (!command.input.empty()) writer.emplace(std::move(input.value().write_end), command.input);
     const HANDLE process = started.value().process.get();
     const HANDLE job = started.value().job.get();
     const auto start_time = Clock::now();
@@ -528,6 +568,7 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     if (::WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &exit_code)) {
         wait_failure = last_windows_error();
     }
+    writer.reset();
     CommandOutput result;
     result.stdout_bytes = std::move(out).take();
     result.stderr_bytes = std::move(err).take();
