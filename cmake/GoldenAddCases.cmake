@@ -11,8 +11,12 @@ function(_golden_bracket out value)
   set(${out} "[${equals}[${value}]${equals}]" PARENT_SCOPE)
 endfunction()
 
+set(environment "")
+if(GOLDEN_ENVIRONMENT)
+  set(environment "${GOLDEN_CMAKE_COMMAND}" -E env ${GOLDEN_ENVIRONMENT})
+endif()
 execute_process(
-  COMMAND ${GOLDEN_EMULATOR} "${GOLDEN_EXECUTABLE}" --list --format terse
+  COMMAND ${environment} ${GOLDEN_EMULATOR} "${GOLDEN_EXECUTABLE}" --list --format terse
   WORKING_DIRECTORY "${GOLDEN_WORKING_DIRECTORY}"
   TIMEOUT ${GOLDEN_DISCOVERY_TIMEOUT}
   RESULT_VARIABLE listing_result
@@ -49,6 +53,11 @@ foreach(word IN LISTS GOLDEN_PROPERTIES)
   _golden_bracket(quoted "${word}")
   string(APPEND user_properties " ${quoted}")
 endforeach()
+
+if(GOLDEN_ENVIRONMENT)
+  _golden_bracket(quoted "${GOLDEN_ENVIRONMENT}")
+  string(APPEND user_properties " ENVIRONMENT ${quoted}")
+endif()
 
 set(script "# Cases listed by ${GOLDEN_EXECUTABLE}\n")
 string(REPLACE "\n" ";" lines "${listing}")
