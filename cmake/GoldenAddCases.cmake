@@ -11,8 +11,12 @@ function(_golden_bracket out value)
   set(${out} "[${equals}[${value}]${equals}]" PARENT_SCOPE)
 endfunction()
 
+set(environment "")
+if(GOLDEN_ENVIRONMENT)
+  set(environment "${GOLDEN_CMAKE_COMMAND}" -E env ${GOLDEN_ENVIRONMENT})
+endif()
 execute_process(
-  COMMAND ${GOLDEN_EMULATOR} "${GOLDEN_EXECUTABLE}" --list --format terse
+  COMMAND ${environment} ${GOLDEN_EMULATOR} "${GOLDEN_EXECUTABLE}" --list --format terse
   WORKING_DIRECTORY "${GOLDEN_WORKING_DIRECTORY}"
   TIMEOUT ${GOLDEN_DISCOVERY_TIMEOUT}
   RESULT_VARIABLE listing_result
@@ -53,8 +57,9 @@ endforeach()
 # Explain mode for readable failures; the case's own time limit a little
 # below CTest's, so that a case that hangs is ended by the runner (its tools
 # ended, its sandbox removed) before CTest kills the process; CTest's own
-# splitting instead of the runner's sharding variables.
-set(environment_entries "")
+# splitting instead of the runner's sharding variables; and what the caller
+# named with ENVIRONMENT (the listing saw it too).
+set(environment_entries ${GOLDEN_ENVIRONMENT})
 if(GOLDEN_EXPLAIN)
   list(APPEND environment_entries "GOLDEN_EXPLAIN=1")
 endif()

@@ -8,7 +8,14 @@
 #                         [WORKING_DIRECTORY <dir>]       default the current binary directory
 #                         [DISCOVERY_TIMEOUT <seconds>]   default 60
 #                         [NO_EXPLAIN]                    leave GOLDEN_EXPLAIN out of the tests' ENVIRONMENT
-#                         [PROPERTIES <name> <value>...]) more test properties for every case
+#                         [PROPERTIES <name> <value>...]  more test properties for every case
+#                         [ENVIRONMENT <NAME=value>...]   set for the listing and for every case
+#                         [WATCH <path>...])              list again when one of these changed
+#
+# A case table that depends on the environment (golden case files, named by
+# GOLDEN_CASE_FILES) is listed with ENVIRONMENT; WATCH names the directory of
+# such files, so that a file added or removed there is found by the next CTest
+# run without a rebuild.
 #
 # In a cross build the executable runs through the target's
 # CROSSCOMPILING_EMULATOR (set from CMAKE_CROSSCOMPILING_EMULATOR), both for
@@ -46,16 +53,21 @@ endfunction()
 
 # The file CTest reads: list again when the executable (or these settings)
 # changed, then register what the listing found.
-function(_golden_include_content out target prefix settings include_file tests_file)
+function(_golden_include_content out target prefix settings include_file tests_file watched)
   _golden_bracket(script "${_GOLDEN_ADD_CASES_SCRIPT}")
   _golden_bracket(tests "${tests_file}")
   _golden_bracket(include "${include_file}")
   _golden_bracket(not_built "${prefix}NOT_BUILT")
+  set(watch_conditions "")
+  foreach(path IN LISTS watched)
+    _golden_bracket(quoted "${path}")
+    string(APPEND watch_conditions " OR ${quoted} IS_NEWER_THAN ${tests}")
+  endforeach()
   string(CONCAT content
     "set(GOLDEN_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
     "if(EXISTS \"\${GOLDEN_EXECUTABLE}\")\n"
     "  if(NOT EXISTS ${tests} OR \"\${GOLDEN_EXECUTABLE}\" IS_NEWER_THAN ${tests}"
-    " OR ${include} IS_NEWER_THAN ${tests})\n"
+    " OR ${include} IS_NEWER_THAN ${tests}${watch_conditions})\n"
     "${settings}"
     "    set(GOLDEN_TESTS_FILE ${tests})\n"
     "    include(${script})\n"
@@ -69,7 +81,7 @@ endfunction()
 
 function(golden_discover_cases)
   cmake_parse_arguments(PARSE_ARGV 0 arg "NO_EXPLAIN"
-    "TARGET;TEST_PREFIX;TIMEOUT;WORKING_DIRECTORY;DISCOVERY_TIMEOUT" "EXTRA_ARGS;LABELS;PROPERTIES")
+    "TARGET;TEST_PREFIX;TIMEOUT;WORKING_DIRECTORY;DISCOVERY_TIMEOUT" "EXTRA_ARGS;LABELS;PROPERTIES;ENVIRONMENT;WATCH")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "golden_discover_cases: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -121,8 +133,9 @@ function(golden_discover_cases)
   endif()
 
   set(settings "")
+  set(arg_CMAKE_COMMAND "${CMAKE_COMMAND}")
   foreach(name IN ITEMS TEST_PREFIX EXTRA_ARGS LABELS TIMEOUT WORKING_DIRECTORY DISCOVERY_TIMEOUT PROPERTIES EMULATOR
-                        EXPLAIN)
+                        EXPLAIN ENVIRONMENT CMAKE_COMMAND)
     _golden_bracket(quoted "${arg_${name}}")
     string(APPEND settings "    set(GOLDEN_${name} ${quoted})\n")
   endforeach()
@@ -131,7 +144,7 @@ function(golden_discover_cases)
   if(multi_config)
     foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
       _golden_include_content(content "${arg_TARGET}" "${arg_TEST_PREFIX}" "${settings}"
-                              "${base}_include-${config}.cmake" "${base}_tests-${config}.cmake")
+                              "${base}_include-${config}.cmake" "${base}_tests-${config}.cmake" "${arg_WATCH}")
       file(GENERATE OUTPUT "${base}_include-${config}.cmake" CONTENT "${content}" CONDITION $<CONFIG:${config}>)
     endforeach()
     set(include_file "${base}_include.cmake")
@@ -139,7 +152,7 @@ function(golden_discover_cases)
   else()
     set(include_file "${base}_include.cmake")
     _golden_include_content(content "${arg_TARGET}" "${arg_TEST_PREFIX}" "${settings}"
-                            "${include_file}" "${base}_tests.cmake")
+                            "${include_file}" "${base}_tests.cmake" "${arg_WATCH}")
     file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

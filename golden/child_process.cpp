@@ -103,7 +103,8 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     if (platform::run_cancelled()) {
         return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
     }
-    auto started = platform::start_process(platform::ProcessCommand{command.program, command.args, command.env});
+    auto started = platform::start_process(
+        platform::ProcessCommand{command.program, command.args, command.env, command.input});
     if (!started) return Err{started.error()};
     platform::ChildProcess& child = started.value();
     Watch watch;

@@ -30,6 +30,9 @@ struct Command {
     std::optional<std::chrono::nanoseconds> time_limit = std::nullopt;
     // Where the time limit came from, for the time-out message.
     std::string time_limit_source = "VESK_TIMEOUT";
+    // Written to the child's standard input, which is then closed; empty: the
+    // input ends at once.
+    std::string input = {};
 };
 
 // After the tool has exited, how long its output pipes may stay open (held by
@@ -46,7 +49,8 @@ struct CommandOutput {
 
 // Starts the child in a process tree of its own (a process group on POSIX, a
 // job object on Windows) with its standard input, output and error on fresh
-// pipes, writes nothing to its input and closes it, reads both outputs at the
+// pipes, writes the command's input (from a thread of its own, so a child that writes
+// before it reads never blocks) and closes it, reads both outputs at the
 // same time and waits for the child. Reading ends at the end of both outputs,
 // or kOutputGracePeriod after the child exited. The whole tree is ended when
 // the time limit passes, when the grace period runs out, when the run is

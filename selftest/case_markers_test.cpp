@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "golden_build_paths.hpp"
+#include "golden/child_process.hpp"
 
 namespace golden {
 namespace {
@@ -88,6 +90,45 @@ TEST(CaseMarkers, EveryMarkerOfTheFileEntersItsRegistrySortedByName) {
     ASSERT_EQ(names, (std::vector<std::string>{"marked_bench", "marked_case", "marked_failure"}));
     EXPECT_TRUE(is_benchmark(registry[0]));
     EXPECT_EQ(registry[1].start_line, marked_case_site.line);
+}
+
+TEST(CaseMarkers, TheProgramRegistryHoldsTheMarkersOfEveryLinkedFile) {
+    // This program links this file's markers and the golden suite's.
+    std::vector<CaseDescriptor> registry = program_registry(CaseKind::Integration);
+    auto source_of = [&](const std::string& name) -> std::string {
+        for (const CaseDescriptor& desc : registry) {
+            if (desc.name == name) return desc.source_path;
+        }
+        return "missing";
+    };
+    EXPECT_EQ(source_of("marked_case"), "selftest/case_markers_test.cpp");
+    EXPECT_EQ(source_of("marked_bench"), "selftest/case_markers_test.cpp");
+    EXPECT_EQ(source_of("golden_setup"), "tests/golden_vesk.cpp");
+    EXPECT_TRUE(std::is_sorted(registry.begin(), registry.end(),
+                               [](const auto& a, const auto& b) { return a.name < b.name; }));
+}
+
+// The fixture's "marked" table is its program registry: cases in two files
+// that nothing else refers to, listed in name order and all run.
+TEST(CaseMarkers, CasesOfASecondSourceFileAreListedAndRun) {
+    const std::string fixture = std::string(GOLDEN_BINARY_DIR) + "/golden_fixture" + GOLDEN_EXECUTABLE_SUFFIX;
+    auto run = [&](std::vector<std::string> args) {
+        auto ran = suite::run_captured(suite::Command{fixture, std::move(args), {{"FIXTURE_TABLE", "marked"}}});
+        EXPECT_TRUE(ran.ok());
+        if (!ran.ok()) return std::string();
+        return std::string(suite::bytes_text(ran.value().stdout_bytes));
+    };
+    EXPECT_EQ(run({"--list"}),
+              "marked_first_file_passes: test\n"
+              "marked_second_file_fails: test\n"
+              "marked_shared_prefix_a: test\n"
+              "marked_shared_prefix_b: test\n"
+              "\n"
+              "4 tests, 0 benchmarks\n");
+    const std::string report = run({"--test-threads", "1"});
+    EXPECT_NE(report.find("test marked_second_file_fails ... FAILED"), std::string::npos) << report;
+    EXPECT_NE(report.find("the second file's case fails"), std::string::npos) << report;
+    EXPECT_NE(report.find("3 passed; 1 failed"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // compared with selftest/baselines/<scenario>.approved.txt. Only volatile
 // tokens are masked (times, thread ids, line numbers, bench figures). On a
 // difference the actual text is written next to the baseline as
-// <scenario>.unapproved.txt; GOLDEN_APPROVE=1 rewrites the baselines.
+// <scenario>.unapproved.txt; GOLDEN_APPROVE=1 rewrites the baselines. The
+// variable counts as the suite counts it (set and not "0"), and an approving
+// run reports the tests as skipped: nothing was compared.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
+#include "golden/golden_compare.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden {
@@ -138,10 +141,10 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     fs::path baselines = fs::path(GOLDEN_SOURCE_DIR) / "selftest" / "baselines";
     fs::path approved = baselines / (scenario.name + ".approved.txt");
     fs::path unapproved = baselines / (scenario.name + ".unapproved.txt");
-    if (read_environment_variable("GOLDEN_APPROVE")) {
+    if (suite::golden_mode_on("GOLDEN_APPROVE")) {
         write_file(approved, actual);
         fs::remove(unapproved);
-        return;
+        GTEST_SKIP() << "GOLDEN_APPROVE: wrote " << approved << "; review it, then run without GOLDEN_APPROVE";
     }
     ASSERT_TRUE(fs::exists(approved)) << "no baseline " << approved << "; run with GOLDEN_APPROVE=1 to create it";
     std::string expected = read_text(approved);
@@ -156,6 +159,27 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     ADD_FAILURE() << "output differs from " << approved << "\nactual output written to " << unapproved
                   << "\ncompare them; if the new output is right, approve it with GOLDEN_APPROVE=1";
     EXPECT_EQ(actual, expected);
+}
+
+// GOLDEN_APPROVE=0 is a comparing run, as in the suite: the baseline stays as
+// it is and the comparison is what passes. (Run in a child, so that this
+// process's own environment is left alone.)
+TEST(ReportBaselineMode, ApproveSetToZeroComparesAndRewritesNothing) {
+    const fs::path baseline = fs::path(GOLDEN_SOURCE_DIR) / "selftest" / "baselines" / "golden_list.approved.txt";
+    const std::string before = read_text(baseline);
+    const auto written = fs::last_write_time(baseline);
+    Command command;
+    command.program = std::string(GOLDEN_BINARY_DIR) + "/golden_selftest" + GOLDEN_EXECUTABLE_SUFFIX;
+    command.args = {"--gtest_filter=Fixture/ReportBaselines.MatchesTheApprovedOutput/golden_list"};
+    command.env = {{"GOLDEN_APPROVE", "0"}};
+    auto ran = suite::run_captured(command);
+    ASSERT_TRUE(ran.ok()) << describe(ran.error());
+    const std::string out(suite::bytes_text(ran.value().stdout_bytes));
+    EXPECT_EQ(suite::exit_code_of(ran.value()), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    EXPECT_EQ(read_text(baseline), before);
+    EXPECT_EQ(fs::last_write_time(baseline), written) << "the baseline was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, ReportBaselines, ::testing::ValuesIn(kScenarios),

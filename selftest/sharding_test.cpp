@@ -14,6 +14,7 @@
 #include "selftest/support/test_system.hpp"
 #include "golden/child_process.hpp"
 #include "golden/sandbox_home.hpp"
+#include "tests/golden_vesk.hpp"
 
 namespace golden {
 namespace {
@@ -99,7 +100,12 @@ TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFil
          lines_of(run_suite_executable(whole_suite_args({"--list", "--format", "terse"}), {}).out)) {
         listed.push_back(line.substr(0, line.rfind(": ")));
     }
-    ASSERT_EQ(listed.size(), selftest::bash_available() ? 9u : 7u);
+    // Every registered case; where bash cannot run, all but the delivery cases.
+    std::size_t expected_listed = 0;
+    for (const CaseDescriptor& descriptor : suite::CaseRegistry) {
+        if (selftest::bash_available() || !descriptor.name.starts_with(kDeliveryCases)) ++expected_listed;
+    }
+    ASSERT_EQ(listed.size(), expected_listed);
 
     suite::SandboxHome scratch = check_ok(suite::create_temporary_directory());
     std::map<std::string, int> runs;
@@ -110,10 +116,10 @@ TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFil
                                                                    {"TEST_SHARD_STATUS_FILE", status.string()}});
         EXPECT_EQ(shard.exit_code, 0) << shard.out << shard.err;
         EXPECT_TRUE(std::filesystem::exists(status)) << index;
-        // Name positions index, index + 3, ... of the listed cases: 3 each of 9.
+        // Name positions index, index + 3, ... of the listed cases.
         const std::size_t count = (listed.size() + 2 - static_cast<std::size_t>(index)) / 3;
         const std::string in_shard = std::to_string(count);
-        const std::string left_out = std::to_string(9 - count);
+        const std::string left_out = std::to_string(suite::CaseRegistry.size() - count);
         EXPECT_NE(shard.out.find("\nrunning " + in_shard + " tests\n"), std::string::npos) << shard.out;
         EXPECT_NE(shard.out.find(in_shard + " passed; 0 failed; 0 ignored; 0 measured; " + left_out + " filtered out;"),
                   std::string::npos)
@@ -143,12 +149,13 @@ TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
     };
     RunOptions options;
     if (!selftest::bash_available()) options.skip = {kDeliveryCases};
-    Admission shard = admit_cases(options, 9, shard_cases(Sharding{3, 1}, select_cases(options, golden_table())));
+    const std::vector<CaseDescriptor> registry(suite::CaseRegistry.begin(), suite::CaseRegistry.end());
+    Admission shard = admit_cases(options, registry.size(),
+                                  shard_cases(Sharding{3, 1}, select_cases(options, registry)));
     shuffle_cases(42, shard.cases);
     std::vector<std::string> expected;
     for (const SelectedCase& selected : shard.cases) expected.push_back(selected.desc.name());
-    // The second of three shards: 3 of the 9 cases, or 2 of the 7 left on Windows.
-    ASSERT_EQ(expected.size(), selftest::bash_available() ? 3u : 2u);
+    ASSERT_GE(expected.size(), 2u) << "a shuffle of one case would show nothing";
 
     EXPECT_EQ(started_order(run_suite_executable(args, env).out), expected);
     EXPECT_EQ(started_order(run_suite_executable(args, env).out), expected);

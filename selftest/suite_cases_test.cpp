@@ -29,7 +29,7 @@ std::vector<std::string> source_lines() {
     return lines;
 }
 
-TEST(CaseRegistry, NineIntegrationCasesSortedByName) {
+TEST(CaseRegistry, IntegrationCasesWithUniqueNamesSortedByName) {
     std::set<std::string> names;
     for (const CaseDescriptor& descriptor : CaseRegistry) {
         names.insert(descriptor.name);
@@ -41,7 +41,13 @@ TEST(CaseRegistry, NineIntegrationCasesSortedByName) {
         EXPECT_EQ(descriptor.kind, CaseKind::Integration);
         EXPECT_TRUE(std::holds_alternative<CaseFn>(descriptor.case_fn));
     }
-    EXPECT_EQ(names.size(), 9u);
+    EXPECT_EQ(names.size(), CaseRegistry.size());
+    // The nine scenarios of the suite are among them.
+    for (const char* scenario : {"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                                 "golden_list_empty", "golden_session_resume_empty", "golden_setup",
+                                 "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}) {
+        EXPECT_EQ(names.count(scenario), 1u) << scenario;
+    }
     EXPECT_TRUE(std::is_sorted(CaseRegistry.begin(), CaseRegistry.end(),
                                [](const auto& a, const auto& b) { return a.name < b.name; }));
 }
@@ -73,8 +79,16 @@ TEST(CaseRegistry, CasesStandInTheSourceInTheirScenarioOrder) {
     std::vector<const CaseDescriptor*> by_line;
     for (const CaseDescriptor& descriptor : CaseRegistry) by_line.push_back(&descriptor);
     std::sort(by_line.begin(), by_line.end(), [](auto a, auto b) { return a->start_line < b->start_line; });
+    // The nine scenarios in their order; cases added later may stand anywhere.
+    const std::set<std::string> scenarios = {"golden_list_empty",       "golden_unknown_cmd",
+                                             "golden_stop_nonexistent", "golden_cleanup_session_empty",
+                                             "golden_session_resume_empty", "golden_setup",
+                                             "golden_deliver",          "golden_deliver_no_target",
+                                             "golden_stop_all"};
     std::vector<std::string> order;
-    for (const CaseDescriptor* descriptor : by_line) order.push_back(descriptor->name);
+    for (const CaseDescriptor* descriptor : by_line) {
+        if (scenarios.count(descriptor->name) != 0) order.push_back(descriptor->name);
+    }
     EXPECT_EQ(order, (std::vector<std::string>{"golden_list_empty", "golden_unknown_cmd", "golden_stop_nonexistent",
                                                "golden_cleanup_session_empty", "golden_session_resume_empty",
                                                "golden_setup", "golden_deliver", "golden_deliver_no_target",

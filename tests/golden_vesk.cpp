@@ -129,8 +129,15 @@ GOLDEN_CASE(golden_stop_all) {
     golden.check_exit_code();
 }
 
-// Defined after the last marker, so that every case above is in it.
-const std::vector<CaseDescriptor> CaseRegistry =
-    marked_registry(sites_marked_in_this_file(), "tests/golden_vesk.cpp", CaseKind::Integration);
+std::span<const CaseDescriptor> SuiteCases::cases() const {
+    static const std::vector<CaseDescriptor> cases = [] {
+        std::vector<CaseDescriptor> marked = program_registry(CaseKind::Integration);
+        std::erase_if(marked, [](const CaseDescriptor& desc) { return !desc.source_path.starts_with("tests/"); });
+        return marked;
+    }();
+    return cases;
+}
+
+const SuiteCases CaseRegistry;
 
 }  // namespace golden::suite

@@ -29,4 +29,42 @@ std::vector<CaseDescriptor> marked_registry(std::span<const CaseSite> sites, con
     return registry;
 }
 
+namespace {
+
+struct ProgramSite {
+    CaseSite site;
+    std::string_view source_path;
+};
+
+// Filled while the program's namespace-scope objects are initialised, in
+// whatever order the files come; a function's own static is made on first
+// use, so no marker can come before it.
+std::vector<ProgramSite>& program_sites() {
+    static std::vector<ProgramSite> sites;
+    return sites;
+}
+
+}  // namespace
+
+void register_program_site(const CaseSite& site, std::string_view source_path) {
+    // The build maps the project directory away from file names. A compiler
+    // cache may hand the compiler the source as a path relative to the build
+    // directory instead ("../../tests/x.cpp"), which the mapping misses; the
+    // build directory lies inside the project, so what follows the climb is
+    // the path in the project.
+    while (source_path.starts_with("../")) source_path.remove_prefix(3);
+    program_sites().push_back(ProgramSite{site, source_path});
+}
+
+std::vector<CaseDescriptor> program_registry(CaseKind kind) {
+    std::vector<CaseDescriptor> registry;
+    registry.reserve(program_sites().size());
+    for (const ProgramSite& entry : program_sites()) {
+        registry.push_back(describe_case(entry.site, std::string(entry.source_path), kind));
+    }
+    std::stable_sort(registry.begin(), registry.end(),
+                     [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; });
+    return registry;
+}
+
 }  // namespace golden

@@ -54,6 +54,15 @@ CaseDescriptor describe_case(const CaseSite& site, std::string source_path, Case
 std::vector<CaseDescriptor> marked_registry(std::span<const CaseSite> sites, const std::string& source_path,
                                             CaseKind kind);
 
+// Enters a marker's site in the program's list; `source_path` is the file it
+// stands in, as the compiler names it. Called while the program starts.
+void register_program_site(const CaseSite& site, std::string_view source_path);
+
+// The descriptors of every marker linked into the program, each with the
+// source path of its own file, all of `kind`, sorted by name. Complete once
+// main has started; the list never changes after that.
+std::vector<CaseDescriptor> program_registry(CaseKind kind);
+
 // The list of marked sites is one per source file: it lives in an unnamed
 // namespace, which every file that includes this header has its own of.
 namespace {
@@ -66,9 +75,12 @@ inline std::vector<CaseSite>& sites_marked_in_this_file() {
     return sites;
 }
 
-// Enters a marker's site in its file's list.
+// Enters a marker's site in its file's list and in the program's.
 struct MarkedSiteEntry {
-    explicit MarkedSiteEntry(const CaseSite& site) { sites_marked_in_this_file().push_back(site); }
+    MarkedSiteEntry(const CaseSite& site, std::string_view source_path) {
+        sites_marked_in_this_file().push_back(site);
+        register_program_site(site, source_path);
+    }
 };
 
 }  // namespace
@@ -79,12 +91,12 @@ struct MarkedSiteEntry {
     void case_name();                                                                           \
     constexpr ::golden::CaseSite case_name##_site{#case_name, __LINE__, sizeof("GOLDEN_CASE("), \
                                                   &::golden::run_case_body<&case_name>};        \
-    const ::golden::MarkedSiteEntry case_name##_entry{case_name##_site};                        \
+    const ::golden::MarkedSiteEntry case_name##_entry{case_name##_site, __FILE__};              \
     void case_name()
 
 #define GOLDEN_BENCH(bench_name)                                                                     \
     void bench_name(::golden::Bencher&);                                                             \
     constexpr ::golden::CaseSite bench_name##_site{#bench_name, __LINE__, sizeof("GOLDEN_BENCH("),   \
                                                    nullptr, &::golden::run_bench_body<&bench_name>}; \
-    const ::golden::MarkedSiteEntry bench_name##_entry{bench_name##_site};                           \
+    const ::golden::MarkedSiteEntry bench_name##_entry{bench_name##_site, __FILE__};                 \
     void bench_name([[maybe_unused]] ::golden::Bencher& bencher)

@@ -30,6 +30,9 @@ struct ProcessCommand {
     std::string program;
     std::vector<std::string> args;
     std::vector<EnvironmentEntry> env;
+    // Written to the child's standard input, which is then closed; empty: the
+    // input ends at once.
+    std::string input = {};
 };
 
 // How a program ended: with an exit code, or ended by a signal without one.
@@ -59,7 +62,8 @@ private:
 
 // Starts the child in a process tree of its own (a process group on POSIX, a
 // job object on Windows), with its standard input, output and error on fresh
-// pipes; its input is closed at once. The tree is tracked for cancel_run.
+// pipes; its input is written from a thread of its own (so a child that
+// writes before it reads never blocks) and then closed. The tree is tracked for cancel_run.
 // Safe to call from many threads at once.
 [[nodiscard]] IoResult<ChildProcess> start_process(const ProcessCommand& command);
 

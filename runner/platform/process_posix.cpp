@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "runner/platform/launched_processes.hpp"
@@ -274,6 +276,51 @@ struct StreamReader {
     }
 };
 
+// Writes a command's input into the child's standard input from a thread of
+// its own and closes it. The pipe does not block, so the writer can be told to
+// give up when the child is gone but a process it left holds the pipe open
+// without reading. A child that exits unread makes the write fail, which ends
+// the writing too; SIGPIPE is blocked on this thread.
+class InputWriter {
+public:
+    InputWriter(OwnedFd fd, std::string bytes) {
+        ::fcntl(fd.get(), F_SETFL, O_NONBLOCK);
+        thread_ = std::thread(
+            [this, fd = std::move(fd), bytes = std::move(bytes)]() mutable { write_all(fd, bytes); });
+    }
+    InputWriter(const InputWriter&) = delete;
+    InputWriter& operator=(const InputWriter&) = delete;
+    ~InputWriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void write_all(OwnedFd& fd, std::string_view bytes) {
+        sigset_t broken_pipe;
+        sigemptyset(&broken_pipe);
+        sigaddset(&broken_pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
+        while (!bytes.empty() && !stop_) {
+            ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
+            if (written > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(written));
+            } else if (written < 0 && errno == EAGAIN) {
+                pollfd ready{fd.get(), POLLOUT, 0};
+                ::poll(&ready, 1, 50);
+            } else if (written < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        fd.close();
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct ChildProcess::State {
@@ -282,6 +329,9 @@ struct ChildProcess::State {
     bool exited = false;
     StreamReader out;
     StreamReader err;
+    // Writes the command's input while the child runs; joined before the
+    // state goes.
+    std::optional<InputWriter> writer;
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -316,16 +366,18 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     if (!track_process_group(state->pid)) end_process_group(state->pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The
-    // child's input ends at once: nothing is written to it.
+    // child's input ends once the command's input is written; at once when
+    // there is none.
     input.value().read_end.close();
     output.value().write_end.close();
     errors.value().write_end.close();
-    input.value().write_end.close();
+    if (command.input.empty()) input.value().write_end.close();
 
     state->out.fd = std::move(output.value().read_end);
     state->err.fd = std::move(errors.value().read_end);
     for (StreamReader* reader : {&state->out, &state->err}) ::fcntl(reader->fd.get(), F_SETFL, O_NONBLOCK);
     state->exit_fd = exit_watch(state->pid);
+    if (!command.input.empty()) state->writer.emplace(std::move(input.value().write_end), command.input);
     return ChildProcess(std::move(state));
 }
 
@@ -390,6 +442,7 @@ IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
     untrack_process_group(child.pid);
     IoResult<int> status = reap(child.pid);
     child.pid = 0;
+    child.writer.reset();
     if (!status) return Err{status.error()};
     ExitStatus ended;
     if (WIFEXITED(status.value())) ended.code = static_cast<std::int32_t>(WEXITSTATUS(status.value()));

@@ -74,6 +74,43 @@ IoResult<Pipe> make_input_pipe() {
     return Pipe{OwnedHandle(read_end), OwnedHandle(write_end)};
 }
 
+// Writes a command's input into the child's standard input from a thread of
+// its own and closes it. A write that a process left behind by the child
+// keeps blocked is cancelled when the writer is released; a child that exits
+// unread makes the write fail, which ends the writing too.
+class InputWriter {
+public:
+    InputWriter(OwnedHandle pipe, std::string bytes) : pipe_(std::move(pipe)), bytes_(std::move(bytes)) {
+        thread_ = OwnedHandle(::CreateThread(nullptr, 0, &InputWriter::write_all, this, 0, nullptr));
+        if (!thread_.get()) pipe_.close();
+    }
+    InputWriter(const InputWriter&) = delete;
+    InputWriter& operator=(const InputWriter&) = delete;
+    ~InputWriter() {
+        if (!thread_.get()) return;
+        if (::WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT) ::CancelSynchronousIo(thread_.get());
+        ::WaitForSingleObject(thread_.get(), INFINITE);
+    }
+
+private:
+    static DWORD WINAPI write_all(void* self) {
+        auto* writer = static_cast<InputWriter*>(self);
+        std::string_view rest = writer->bytes_;
+        while (!rest.empty()) {
+            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 20));
+            DWORD written = 0;
+            if (!::WriteFile(writer->pipe_.get(), rest.data(), chunk, &written, nullptr)) break;
+            rest.remove_prefix(written);
+        }
+        writer->pipe_.close();
+        return 0;
+    }
+
+    OwnedHandle pipe_;
+    std::string bytes_;
+    OwnedHandle thread_;
+};
+
 std::atomic<unsigned long> pipe_counter{0};
 
 // An output pipe: our read end opened for overlapped reads, the child's write
@@ -429,6 +466,9 @@ struct ChildProcess::State {
     bool exited = false;
     bool tree_ended = false;
     bool waited = false;
+    // Writes the command's input while the child runs; joined before the
+    // state goes.
+    std::optional<InputWriter> writer;
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -454,11 +494,12 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     auto started = start_child(command, input.value().read_end.get(), output.value().write_end.get(),
                                errors.value().write_end.get());
     // Our copies of the child's ends must go, or the outputs never end. The
-    // child's input ends at once: nothing is written to it.
+    // child's input ends once the command's input is written; at once when
+    // there is none.
     input.value().read_end.close();
     output.value().write_end.close();
     errors.value().write_end.close();
-    input.value().write_end.close();
+    if (!started || command.input.empty()) input.value().write_end.close();
     if (!started) return Err{started.error()};
     auto state = std::make_unique<ChildProcess::State>(std::move(started).value(), std::move(output.value().read_end),
                                                        std::move(errors.value().read_end));
@@ -466,6 +507,7 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     ChildProcess child(std::move(state));
     child.state().out.start_read();
     child.state().err.start_read();
+    if (!command.input.empty()) child.state().writer.emplace(std::move(input.value().write_end), command.input);
     return child;
 }
 
@@ -517,6 +559,7 @@ IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
         !::GetExitCodeProcess(child.process.get(), &exit_code)) {
         failure = last_windows_error();
     }
+    child.writer.reset();
     // The outputs are let go of before the job closes.
     child.out.stop();
     child.err.stop();

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <sstream>
 
+#include "golden/case_files/case_file_runner.hpp"
 #include "golden_build_paths.hpp"
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/sandbox_home.hpp"
+#include "tests/golden_vesk.hpp"
 
 namespace golden::suite {
 namespace {
@@ -175,15 +177,23 @@ TEST_F(DiscoverCases, ListsEachCaseWithItsPropertiesAndARenamedCaseNeverStaysGre
     EXPECT_EQ(listed.output.find("renamed_before"), std::string::npos) << listed.output;
 }
 
-TEST(ProjectCTest, ListsTheNineGoldenCasesByNameBesideTheWholeSuite) {
+TEST(ProjectCTest, ListsEveryRegisteredCaseAndCaseFileByNameBesideTheWholeSuite) {
+    // The cases come from the registry and the case files of the project, so
+    // that adding a case adds a test here without changing this one.
+    std::vector<std::string> expected;
+    for (const CaseDescriptor& descriptor : CaseRegistry) expected.push_back(descriptor.name);
+    auto case_files = case_files::find_case_files(fs::path(GOLDEN_SOURCE_DIR) / "tests/golden/vesk/cases");
+    ASSERT_TRUE(case_files.ok()) << case_files.error();
+    for (const case_files::CaseFileEntry& entry : case_files.value()) expected.push_back(entry.name);
+    ASSERT_GT(case_files.value().size(), 0u);
+
     ToolRun listed = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", GOLDEN_BINARY_DIR, "-N", "-L", "golden"});
     ASSERT_EQ(listed.exit_code, 0) << listed.output;
-    for (const char* name : {"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
-                             "golden_list_empty", "golden_session_resume_empty", "golden_setup", "golden_stop_all",
-                             "golden_stop_nonexistent", "golden_unknown_cmd"}) {
-        EXPECT_NE(listed.output.find(": golden_vesk." + std::string(name) + "\n"), std::string::npos) << name;
+    for (const std::string& name : expected) {
+        EXPECT_NE(listed.output.find(": golden_vesk." + name + "\n"), std::string::npos) << name;
     }
-    EXPECT_NE(listed.output.find("Total Tests: 9\n"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("Total Tests: " + std::to_string(expected.size()) + "\n"), std::string::npos)
+        << listed.output;
 }
 
 }  // namespace

@@ -26,7 +26,12 @@
 
 #include "golden_build_paths.hpp"
 #include "selftest/suite_test_support.hpp"
+<<<<<<< HEAD
 #include "golden/sandbox_home.hpp"
+=======
+#include "golden/golden_files.hpp"
+#include "golden/sandbox_home.hpp"
+>>>>>>> casefiles
 
 extern char** environ;
 
@@ -252,11 +257,21 @@ struct HostileRun {
 
 TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
     const std::string pass = "exec " + std::string(GOLDEN_BINARY_DIR) + "/vesk \"$@\"";
+    // Every registered case runs; those with a golden standard output fail
+    // when the tool prints more than it should.
+    const std::size_t cases = CaseRegistry.size();
+    std::size_t comparing_stdout = 0;
+    for (const CaseDescriptor& descriptor : CaseRegistry) {
+        if (fs::exists(golden_file(std::string_view(descriptor.name).substr(7), ".stdout"))) ++comparing_stdout;
+    }
+    const std::string all_pass = "test result: ok. " + std::to_string(cases) + " passed";
+    const std::string stdout_cases_fail = "test result: FAILED. " + std::to_string(cases - comparing_stdout) +
+                                          " passed; " + std::to_string(comparing_stdout) + " failed";
     const HostileRun runs[] = {
         {"fail-fast with tools that hang", R"(TEST_UNSTABLE_OK=1 exec "$0" -Zunstable-options --fail-fast --test-threads=4)",
          "[ \"$1\" = list ] && exit 7; exec sleep 600", {}, 101, "test result: FAILED", ""},
         {"output closed by its reader", R"("$0" --test-threads=4 | head -c 20)",
-         "[ \"$1\" = list ] && exec sleep 600; exit 0", {}, 0, "\nrunning 9 tests\n", ""},
+         "[ \"$1\" = list ] && exec sleep 600; exit 0", {}, 0, "\nrunning " + std::to_string(cases) + " tests\n", ""},
         {"time limit on a hanging tool", R"(exec "$0" golden_list_empty)", "echo so far; exec sleep 600",
          {{"VESK_TIMEOUT", "0.5"}}, 101, "timed out after 0.5 s", ""},
         {"unusable time limit", R"(exec "$0")", pass, {{"VESK_TIMEOUT", "soon"}}, 101, "",
@@ -279,9 +294,9 @@ TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
          pass, {}, 101, "", "error: io error when listing tests: "},
         {"SIGCHLD ignored by whoever started it",
          R"(exec python3 -c 'import os,signal,sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])' "$0")",
-         pass, {}, 0, "test result: ok. 9 passed", ""},
-        {"a stack far too small", R"(exec "$0")", pass, {{"TEST_MIN_STACK", "1"}}, 0, "test result: ok. 9 passed", ""},
-        {"an empty TMPDIR", R"(TMPDIR= exec "$0")", pass, {}, 0, "test result: ok. 9 passed", ""},
+         pass, {}, 0, all_pass, ""},
+        {"a stack far too small", R"(exec "$0")", pass, {{"TEST_MIN_STACK", "1"}}, 0, all_pass, ""},
+        {"an empty TMPDIR", R"(TMPDIR= exec "$0")", pass, {}, 0, all_pass, ""},
         {"a TMPDIR that does not exist", R"(TMPDIR="$TMPDIR/missing" exec "$0" golden_setup)", pass, {}, 101,
          "cannot create a sandbox directory in ", ""},
         {"a non-blocking output pipe with a slow reader",
@@ -299,7 +314,7 @@ while True:
     data+=chunk
 sys.stdout.buffer.write(data[-300:])
 sys.exit(p.wait())' "$0")",
-         "head -c 100000 /dev/zero | tr '\\0' x; " + pass, {}, 101, "test result: FAILED. 8 passed; 1 failed", ""},
+         "head -c 100000 /dev/zero | tr '\\0' x; " + pass, {}, 101, stdout_cases_fail, ""},
     };
     for (const HostileRun& run : runs) {
         SCOPED_TRACE(run.title);

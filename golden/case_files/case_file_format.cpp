@@ -1,0 +1,509 @@
+// Reading, matching and re-recording golden case files.
+#include "golden/case_files/case_file_format.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace golden::case_files {
+
+namespace {
+
+constexpr std::string_view kWildcard = "[..]";
+constexpr std::string_view kNoEol = " (no-eol)";
+constexpr std::string_view kEscaped = " (esc)";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::optional<int> hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return std::nullopt;
+}
+
+Result<std::string, std::string> unescape(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 >= text.size()) return Err{std::string("a backslash ends the text; write \\\\ for a backslash")};
+        char next = text[++i];
+        if (next == '\\') out += '\\';
+        else if (next == 't') out += '\t';
+        else if (next == 'r') out += '\r';
+        else if (next == 'x' && i + 2 < text.size() && hex_digit(text[i + 1]) && hex_digit(text[i + 2])) {
+            out += static_cast<char>(*hex_digit(text[i + 1]) * 16 + *hex_digit(text[i + 2]));
+            i += 2;
+        } else {
+            return Err{"unknown escape \\" + std::string(1, next) + "; the escapes are \\\\, \\t, \\r and \\xHH"};
+        }
+    }
+    return out;
+}
+
+// The text of a '<', '>' or '!' line after its marker, with its suffixes.
+struct LineText {
+    std::string_view text;
+    bool escaped = false;
+    bool has_line_feed = true;
+};
+
+LineText line_text(std::string_view content) {
+    LineText line{content};
+    if (line.text.ends_with(kNoEol)) {
+        line.text.remove_suffix(kNoEol.size());
+        line.has_line_feed = false;
+    }
+    if (line.text.ends_with(kEscaped)) {
+        line.text.remove_suffix(kEscaped.size());
+        line.escaped = true;
+    }
+    return line;
+}
+
+Result<PatternLine, std::string> pattern_line(std::string_view content, std::string_view source) {
+    LineText line = line_text(content);
+    PatternLine pattern;
+    pattern.has_line_feed = line.has_line_feed;
+    pattern.source = std::string(source);
+    std::string_view rest = line.text;
+    while (true) {
+        std::size_t at = rest.find(kWildcard);
+        std::string_view piece = rest.substr(0, at);
+        if (line.escaped) {
+            auto decoded = unescape(piece);
+            if (!decoded) return Err{std::move(decoded).error()};
+            pattern.pieces.push_back(std::move(decoded).value());
+        } else {
+            pattern.pieces.emplace_back(piece);
+        }
+        if (at == std::string_view::npos) break;
+        rest.remove_prefix(at + kWildcard.size());
+    }
+    return pattern;
+}
+
+bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
+// NAME=value with NAME a variable name: an environment setting.
+std::optional<EnvironmentSetting> environment_setting(const std::string& word) {
+    std::size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0 || !is_name_start(word[0])) return std::nullopt;
+    if (!std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(equals), is_name_char)) return std::nullopt;
+    return EnvironmentSetting{word.substr(0, equals), word.substr(equals + 1)};
+}
+
+std::optional<Expectation> expectation_of(char marker) {
+    if (marker == '>') return Expectation::Stdout;
+    if (marker == '!') return Expectation::Stderr;
+    if (marker == '?') return Expectation::ExitCode;
+    return std::nullopt;
+}
+
+Result<std::int32_t, std::string> exit_code_text(std::string_view text) {
+    std::string_view digits = text;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    std::int32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        return Err{"the exit code `" + std::string(text) + "` is not a whole number from -2147483648 to 2147483647"};
+    }
+    return value;
+}
+
+// Whether the bytes are well-formed UTF-8.
+bool valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// A line a person could not read back as written: control bytes, bytes that
+// are not UTF-8, blanks at its end, or text the format would take otherwise.
+bool needs_escapes(std::string_view text) {
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) return true;
+    }
+    if (!text.empty() && is_blank(text.back())) return true;
+    return text.find(kWildcard) != std::string_view::npos || text.ends_with(kEscaped) || text.ends_with(kNoEol) ||
+           !valid_utf8(text);
+}
+
+std::string escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        const bool last = i + 1 == text.size();
+        if (text[i] == '\\') out += "\\\\";
+        else if (text[i] == '\t') out += "\\t";
+        else if (text[i] == '\r') out += "\\r";
+        else if (byte < 0x20 || byte == 0x7F || byte >= 0x80 || text[i] == '[' || (last && text[i] == ' ')) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The file being read and the first thing found wrong with it.
+struct Parser {
+    CaseFile file;
+    std::optional<FormatError> error;
+
+    void fail(std::size_t index, std::string message) {
+        if (!error) error = FormatError{index + 1, std::move(message)};
+    }
+};
+
+}  // namespace
+
+Result<std::vector<std::string>, std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (is_blank(c)) {
+            if (in_word) words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\'') {
+            std::size_t close = text.find('\'', i + 1);
+            if (close == std::string_view::npos) return Err{std::string("a single quote is not closed")};
+            word.append(text.substr(i + 1, close - i - 1));
+            i = close;
+        } else if (c == '"') {
+            std::size_t j = i + 1;
+            for (; j < text.size() && text[j] != '"'; ++j) {
+                if (text[j] == '\\' && j + 1 < text.size() && (text[j + 1] == '"' || text[j + 1] == '\\')) ++j;
+                word += text[j];
+            }
+            if (j >= text.size()) return Err{std::string("a double quote is not closed")};
+            i = j;
+        } else if (c == '\\') {
+            if (i + 1 >= text.size()) return Err{std::string("a backslash ends the line; quote it as '\\'")};
+            word += text[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (in_word) words.push_back(std::move(word));
+    return words;
+}
+
+Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
+    Parser parser;
+    CaseFile& file = parser.file;
+    file.ends_with_line_ending = text.empty() || text.ends_with('\n');
+    std::size_t first_end = text.find('\n');
+    if (first_end != std::string_view::npos && first_end > 0 && text[first_end - 1] == '\r') file.line_ending = "\r\n";
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        file.lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+
+    CaseCommand* command = nullptr;  // the command whose lines may follow
+    bool expectations_started = false;
+    for (std::size_t index = 0; index < file.lines.size() && !parser.error; ++index) {
+        const std::string& line = file.lines[index];
+        if (line.empty() || std::all_of(line.begin(), line.end(), is_blank) || line.starts_with('#')) {
+            command = nullptr;
+            continue;
+        }
+        const char marker = line[0];
+        if (line.size() > 1 && line[1] != ' ') {
+            if (std::string_view("$<>!?").find(marker) != std::string_view::npos) {
+                parser.fail(index, std::string("put one blank between '") + marker + "' and the text");
+            } else {
+                parser.fail(index, "a line starts with $ (a command), < (its input), > (standard output), "
+                                   "! (standard error), ? (exit code) or # (a comment), or is blank");
+            }
+            continue;
+        }
+        const std::string_view content = line.size() > 2 ? std::string_view(line).substr(2) : std::string_view();
+        if (marker == '$') {
+            auto words = split_words(content);
+            if (!words) {
+                parser.fail(index, std::move(words).error());
+                continue;
+            }
+            CaseCommand next;
+            next.line = index + 1;
+            next.command_text = std::string(content);
+            std::size_t word = 0;
+            for (; word < words.value().size(); ++word) {
+                auto setting = environment_setting(words.value()[word]);
+                if (!setting) break;
+                next.environment.push_back(std::move(*setting));
+            }
+            if (word == words.value().size()) {
+                parser.fail(index, "the command names no program");
+                continue;
+            }
+            next.program = words.value()[word];
+            next.args.assign(words.value().begin() + static_cast<std::ptrdiff_t>(word) + 1, words.value().end());
+            next.expectations_first = next.expectations_last = index + 1;
+            file.commands.push_back(std::move(next));
+            command = &file.commands.back();
+            expectations_started = false;
+            continue;
+        }
+        if (command == nullptr) {
+            if (std::string_view("<>!?").find(marker) != std::string_view::npos) {
+                parser.fail(index, std::string("this '") + marker +
+                                       "' line belongs to no command: a command's lines follow its '$' line "
+                                       "with no blank or comment line between");
+            } else {
+                parser.fail(index, "a line starts with $ (a command), < (its input), > (standard output), "
+                                   "! (standard error), ? (exit code) or # (a comment), or is blank");
+            }
+            continue;
+        }
+        if (marker == '<') {
+            if (expectations_started) {
+                parser.fail(index, "standard input ('<' lines) comes right after its command, before what it prints");
+                continue;
+            }
+            LineText input = line_text(content);
+            std::string bytes(input.text);
+            if (input.escaped) {
+                auto decoded = unescape(input.text);
+                if (!decoded) {
+                    parser.fail(index, std::move(decoded).error());
+                    continue;
+                }
+                bytes = std::move(decoded).value();
+            }
+            command->input += bytes;
+            if (input.has_line_feed) command->input += '\n';
+            command->expectations_first = command->expectations_last = index + 1;
+            continue;
+        }
+        auto kind = expectation_of(marker);
+        if (!kind) {
+            parser.fail(index, "a line starts with $ (a command), < (its input), > (standard output), "
+                               "! (standard error), ? (exit code) or # (a comment), or is blank");
+            continue;
+        }
+        expectations_started = true;
+        command->expectations_last = index + 1;
+        if (std::find(command->order.begin(), command->order.end(), *kind) == command->order.end()) {
+            command->order.push_back(*kind);
+        }
+        if (*kind == Expectation::ExitCode) {
+            if (command->exit_code) {
+                parser.fail(index, "the command has a second exit code ('?' line)");
+                continue;
+            }
+            auto code = exit_code_text(content);
+            if (!code) {
+                parser.fail(index, std::move(code).error());
+                continue;
+            }
+            command->exit_code = code.value();
+            command->exit_code_source = line;
+            continue;
+        }
+        std::vector<PatternLine>& stream = *kind == Expectation::Stdout ? command->stdout_lines : command->stderr_lines;
+        if (!stream.empty() && !stream.back().has_line_feed) {
+            parser.fail(index, "a line follows one marked (no-eol), which must be the stream's last");
+            continue;
+        }
+        auto pattern = pattern_line(content, line);
+        if (!pattern) {
+            parser.fail(index, std::move(pattern).error());
+            continue;
+        }
+        stream.push_back(std::move(pattern).value());
+    }
+    if (!parser.error && file.commands.empty()) {
+        parser.fail(file.lines.empty() ? 0 : file.lines.size() - 1, "the case file has no command ('$' line)");
+    }
+    if (parser.error) return Err{std::move(*parser.error)};
+    return std::move(parser.file);
+}
+
+std::vector<OutputLine> output_lines(std::string_view bytes) {
+    std::vector<OutputLine> lines;
+    while (!bytes.empty()) {
+        std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back(OutputLine{bytes, false});
+            break;
+        }
+        lines.push_back(OutputLine{bytes.substr(0, end), true});
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool line_matches(const PatternLine& pattern, const OutputLine& actual) {
+    if (pattern.has_line_feed != actual.has_line_feed) return false;
+    const std::vector<std::string>& pieces = pattern.pieces;
+    std::string_view rest = actual.text;
+    if (pieces.size() == 1) return rest == pieces[0];
+    if (!rest.starts_with(pieces.front())) return false;
+    rest.remove_prefix(pieces.front().size());
+    // Each middle piece at its first place after the previous one; the last
+    // piece must end the line.
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        std::size_t at = rest.find(pieces[i]);
+        if (at == std::string_view::npos) return false;
+        rest.remove_prefix(at + pieces[i].size());
+    }
+    return rest.size() >= pieces.back().size() && rest.ends_with(pieces.back());
+}
+
+bool stream_matches(std::span<const PatternLine> patterns, std::string_view bytes) {
+    std::vector<OutputLine> lines = output_lines(bytes);
+    if (lines.size() != patterns.size()) return false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!line_matches(patterns[i], lines[i])) return false;
+    }
+    return true;
+}
+
+std::string render_line(char marker, const OutputLine& actual) {
+    std::string line(1, marker);
+    if (!actual.text.empty() || !actual.has_line_feed) line += ' ';
+    if (needs_escapes(actual.text)) line += escaped(actual.text) + std::string(kEscaped);
+    else line += actual.text;
+    if (!actual.has_line_feed) line += kNoEol;
+    return line;
+}
+
+namespace {
+
+// Which pattern line stands for which output line: a longest common
+// subsequence under line_matches, as pairs (pattern index, line index).
+std::vector<std::pair<std::size_t, std::size_t>> aligned(std::span<const PatternLine> patterns,
+                                                         const std::vector<OutputLine>& lines) {
+    const std::size_t rows = patterns.size();
+    const std::size_t cols = lines.size();
+    std::vector<std::size_t> longest((rows + 1) * (cols + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return longest[i * (cols + 1) + j]; };
+    for (std::size_t i = rows; i-- > 0;) {
+        for (std::size_t j = cols; j-- > 0;) {
+            at(i, j) = line_matches(patterns[i], lines[j]) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < rows && j < cols) {
+        if (line_matches(patterns[i], lines[j]) && at(i, j) == at(i + 1, j + 1) + 1) {
+            pairs.emplace_back(i++, j++);
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+}  // namespace
+
+std::vector<std::string> rerecord_stream(char marker, std::span<const PatternLine> patterns, std::string_view bytes) {
+    std::vector<OutputLine> lines = output_lines(bytes);
+    std::vector<std::optional<std::size_t>> kept(lines.size());
+    for (auto [pattern, line] : aligned(patterns, lines)) kept[line] = pattern;
+    std::vector<std::string> recorded;
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        recorded.push_back(kept[j] ? patterns[*kept[j]].source : render_line(marker, lines[j]));
+    }
+    return recorded;
+}
+
+std::string expected_text(std::span<const PatternLine> patterns, std::string_view bytes) {
+    std::vector<OutputLine> lines = output_lines(bytes);
+    std::vector<std::optional<std::size_t>> matched(patterns.size());
+    for (auto [pattern, line] : aligned(patterns, lines)) matched[pattern] = line;
+    std::string text;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (matched[i]) {
+            text += lines[*matched[i]].text;
+        } else {
+            for (std::size_t k = 0; k < patterns[i].pieces.size(); ++k) {
+                if (k > 0) text += kWildcard;
+                text += patterns[i].pieces[k];
+            }
+        }
+        if (patterns[i].has_line_feed) text += '\n';
+    }
+    return text;
+}
+
+bool command_matches(const CaseCommand& command, const CommandResult& result) {
+    return command.exit_code == result.exit_code && stream_matches(command.stdout_lines, result.stdout_bytes) &&
+           stream_matches(command.stderr_lines, result.stderr_bytes);
+}
+
+std::string approved_text(const CaseFile& file, std::span<const CommandResult> results) {
+    std::vector<std::string> lines;
+    std::size_t next = 0;  // the first line of the file not yet taken over
+    for (std::size_t c = 0; c < file.commands.size() && c < results.size(); ++c) {
+        const CaseCommand& command = file.commands[c];
+        const CommandResult& result = results[c];
+        if (command_matches(command, result)) continue;
+        lines.insert(lines.end(), file.lines.begin() + static_cast<std::ptrdiff_t>(next),
+                     file.lines.begin() + static_cast<std::ptrdiff_t>(command.expectations_first));
+        std::vector<Expectation> order = command.order;
+        for (Expectation kind : {Expectation::Stdout, Expectation::Stderr, Expectation::ExitCode}) {
+            if (std::find(order.begin(), order.end(), kind) == order.end()) order.push_back(kind);
+        }
+        for (Expectation kind : order) {
+            if (kind == Expectation::Stdout) {
+                for (std::string& line : rerecord_stream('>', command.stdout_lines, result.stdout_bytes)) {
+                    lines.push_back(std::move(line));
+                }
+            } else if (kind == Expectation::Stderr) {
+                for (std::string& line : rerecord_stream('!', command.stderr_lines, result.stderr_bytes)) {
+                    lines.push_back(std::move(line));
+                }
+            } else if (command.exit_code == result.exit_code) {
+                lines.push_back(command.exit_code_source);
+            } else {
+                lines.push_back("? " + std::to_string(result.exit_code));
+            }
+        }
+        next = command.expectations_last;
+    }
+    lines.insert(lines.end(), file.lines.begin() + static_cast<std::ptrdiff_t>(next), file.lines.end());
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size() || file.ends_with_line_ending) text += file.line_ending;
+    }
+    return text;
+}
+
+}  // namespace golden::case_files

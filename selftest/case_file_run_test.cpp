@@ -1,0 +1,284 @@
+// Golden case files run as cases: recording a new file with GOLDEN_APPROVE,
+// a changed word of the tool's output failing it with a diff, approving that
+// one line again; the failures a case file names by its line; and the suite
+// executable listing and running case files only when GOLDEN_CASE_FILES
+// names their directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "golden/case_files/case_file_runner.hpp"
+#include "golden_build_paths.hpp"
+#include "runner/values/utf8_path.hpp"
+#include "runner/capture/thread_identity.hpp"
+#include "selftest/suite_test_support.hpp"
+#include "tests/golden_vesk.hpp"
+#include "golden/sandbox_home.hpp"
+#include "golden/tool_launcher.hpp"
+
+namespace golden::case_files {
+namespace {
+
+namespace fs = std::filesystem;
+using suite::testing::failure_message_of;
+using suite::testing::read_text;
+using suite::testing::ScopedEnvironmentVariable;
+
+void write_file(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The file's lines that differ from `before`'s, as "-old" and "+new", for two
+// texts with the same number of lines.
+std::vector<std::string> changed_lines(const std::string& before, const std::string& after) {
+    std::istringstream old_lines(before);
+    std::istringstream new_lines(after);
+    std::vector<std::string> changes;
+    std::string old_line;
+    std::string new_line;
+    while (true) {
+        const bool more_old = static_cast<bool>(std::getline(old_lines, old_line));
+        const bool more_new = static_cast<bool>(std::getline(new_lines, new_line));
+        if (!more_old && !more_new) break;
+        if (!more_old || !more_new) {
+            changes.push_back("line counts differ");
+            break;
+        }
+        if (old_line != new_line) {
+            changes.push_back("-" + old_line);
+            changes.push_back("+" + new_line);
+        }
+    }
+    return changes;
+}
+
+class CaseFileRun : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return scratch_.path() / name; }
+
+    // A stand-in for the tool that runs the real one and replaces SWAP_FROM
+    // by SWAP_TO in both of its outputs, keeping its exit code.
+    fs::path word_swapping_tool() const {
+        return suite::testing::write_script(
+            scratch_.path(), "swapping_vesk",
+            "out=$(mktemp) err=$(mktemp)\n\"" + suite::slash_path(suite::default_tool_path()) +
+                "\" \"$@\" >\"$out\" 2>\"$err\"\ncode=$?\n"
+                "sed \"s/$SWAP_FROM/$SWAP_TO/\" \"$out\"\nsed \"s/$SWAP_FROM/$SWAP_TO/\" \"$err\" >&2\n"
+                "rm -f \"$out\" \"$err\"\nexit $code");
+    }
+
+    suite::SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
+    ScopedEnvironmentVariable no_binary_{"VESK_BINARY", std::nullopt};
+    ScopedEnvironmentVariable no_approve_{"GOLDEN_APPROVE", std::nullopt};
+    ScopedEnvironmentVariable no_explain_{"GOLDEN_EXPLAIN", std::nullopt};
+};
+
+TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsThatLine) {
+    GOLDEN_SKIP_WITHOUT_BASH("The word-swapping tool");
+    const fs::path list_all = file("list_all.case");
+    write_file(list_all,
+               "# Listing every listener after a setup.\n"
+               "$ vesk setup alpha\n"
+               "$ vesk list --all\n");
+
+    auto unrecorded = failure_message_of([&] { run_case_file(list_all); });
+    ASSERT_TRUE(unrecorded);
+    EXPECT_TRUE(contains(*unrecorded, "list_all.case:2: `vesk setup alpha` has no recorded expectations")) << *unrecorded;
+
+    {
+        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
+    }
+    const std::string recorded = read_text(list_all);
+    EXPECT_EQ(recorded,
+              "# Listing every listener after a setup.\n"
+              "$ vesk setup alpha\n"
+              "! READY:alpha\n"
+              "? 0\n"
+              "$ vesk list --all\n"
+              "> alpha online\n"
+              "? 0\n");
+    EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
+
+    // One word of the tool's standard output changes.
+    ScopedEnvironmentVariable tool("VESK_BINARY", suite::slash_path(word_swapping_tool()));
+    ScopedEnvironmentVariable from("SWAP_FROM", "online");
+    ScopedEnvironmentVariable to("SWAP_TO", "active");
+    auto changed = failure_message_of([&] { run_case_file(list_all); });
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(contains(*changed, "list_all.case:5: `vesk list --all` did not do what the case file records"))
+        << *changed;
+    EXPECT_TRUE(contains(*changed, "standard output differs"));
+    EXPECT_TRUE(contains(*changed, "\n-alpha online\n+alpha active\n")) << *changed;
+    EXPECT_FALSE(contains(*changed, "GOLDEN_EXPLAIN"));
+    EXPECT_EQ(read_text(list_all), recorded) << "a failing run leaves the file alone";
+    {
+        ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "1");
+        auto explained = failure_message_of([&] { run_case_file(list_all); });
+        ASSERT_TRUE(explained);
+        EXPECT_TRUE(contains(*explained, "GOLDEN_EXPLAIN: the tool run of this case")) << *explained;
+        EXPECT_TRUE(contains(*explained, "\n-alpha online\n+alpha active\n")) << *explained;
+    }
+    {
+        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
+    }
+    EXPECT_EQ(changed_lines(recorded, read_text(list_all)),
+              (std::vector<std::string>{"-> alpha online", "+> alpha active"}));
+    EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
+}
+
+TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays) {
+    GOLDEN_SKIP_WITHOUT_BASH("The word-swapping tool");
+    const fs::path stop = file("stop.case");
+    const std::string text =
+        "$ vesk setup alpha\n"
+        "! READY:[..]\n"
+        "? 0\n"
+        "$ vesk stop nosuchid\n"
+        "! STOPPED:nosuchid\n"
+        "? 0\n";
+    write_file(stop, text);
+    EXPECT_EQ(failure_message_of([&] { run_case_file(stop); }), std::nullopt);
+
+    ScopedEnvironmentVariable tool("VESK_BINARY", suite::slash_path(word_swapping_tool()));
+    ScopedEnvironmentVariable from("SWAP_FROM", "nosuchid");
+    ScopedEnvironmentVariable to("SWAP_TO", "other");
+    auto changed = failure_message_of([&] { run_case_file(stop); });
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(contains(*changed, "stop.case:4:")) << *changed;
+    EXPECT_TRUE(contains(*changed, "standard error differs")) << *changed;
+    EXPECT_TRUE(contains(*changed, "\n-STOPPED:nosuchid\n+STOPPED:other\n")) << *changed;
+
+    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+    EXPECT_EQ(failure_message_of([&] { run_case_file(stop); }), std::nullopt);
+    EXPECT_EQ(changed_lines(text, read_text(stop)),
+              (std::vector<std::string>{"-! STOPPED:nosuchid", "+! STOPPED:other"}));
+}
+
+TEST_F(CaseFileRun, InputEnvironmentAndOtherProgramsReachTheCommand) {
+    GOLDEN_SKIP_WITHOUT_BASH("Running bash from a case file");
+    const fs::path programs = file("programs.case");
+    write_file(programs,
+               "$ GREETING='hi there' bash -c 'printf \"%s|%s|\" \"$GREETING\" \"${HOME:+home}\"; cat; exit 3'\n"
+               "< first\n"
+               "< second (no-eol)\n"
+               "> hi there|home|first\n"
+               "> second (no-eol)\n"
+               "? 3\n");
+    EXPECT_EQ(failure_message_of([&] { run_case_file(programs); }), std::nullopt);
+}
+
+TEST_F(CaseFileRun, AMalformedOrUnreadableFileFailsItsCaseNamingTheLine) {
+    const fs::path broken = file("broken.case");
+    write_file(broken, "$ vesk list\n? 0\n> after the exit code is fine\n>missing blank\n");
+    auto malformed = failure_message_of([&] { run_case_file(broken); });
+    ASSERT_TRUE(malformed);
+    EXPECT_TRUE(contains(*malformed, "broken.case:4: put one blank between '>' and the text")) << *malformed;
+
+    auto missing = failure_message_of([&] { run_case_file(file("absent.case")); });
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(contains(*missing, "Failed to read ")) << *missing;
+    EXPECT_TRUE(contains(*missing, "absent.case")) << *missing;
+}
+
+TEST_F(CaseFileRun, TheCaseFunctionFindsItsFileByTheCaseName) {
+    write_file(file("b_second.case"), "$ vesk list --all\n! No listeners.\n? 0\n");
+    write_file(file("a_first.case"), "$ vesk foobar\n? 0\n");
+    write_file(file("notes.txt"), "not a case file");
+    auto found = find_case_files(scratch_.path());
+    ASSERT_TRUE(found.ok()) << found.error();
+    std::vector<CaseDescriptor> cases = with_case_files(suite::CaseRegistry, found.value());
+    std::vector<std::string> names;
+    for (const CaseDescriptor& descriptor : cases) names.push_back(descriptor.name);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.size(), suite::CaseRegistry.size() + 2);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "golden_file_a_first"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "golden_file_b_second"), 1);
+    for (const CaseDescriptor& descriptor : cases) {
+        if (!descriptor.name.starts_with(kCaseNamePrefix)) continue;
+        EXPECT_EQ(std::get<CaseFn>(descriptor.case_fn), &run_named_case_file) << descriptor.name;
+        EXPECT_EQ(descriptor.kind, CaseKind::Integration);
+    }
+
+    install_case_files(found.value());
+    auto run_as = [](const std::string& name) {
+        return failure_message_of([&] {
+            set_current_thread_name(name);
+            run_named_case_file();
+        });
+    };
+    EXPECT_EQ(run_as("golden_file_b_second"), std::nullopt);
+    auto failed = run_as("golden_file_a_first");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(contains(*failed, "a_first.case:1: `vesk foobar`")) << *failed;
+    EXPECT_TRUE(contains(*failed, "exit code: expected 0, got ")) << *failed;
+    auto unknown = run_as("golden_file_none");
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(contains(*unknown, "no case file is installed for the case golden_file_none"));
+    clear_current_thread_name();
+    install_case_files({});
+}
+
+// The suite executable with and without GOLDEN_CASE_FILES.
+struct SuiteRun {
+    int exit_code = -1;
+    std::string output;
+};
+
+SuiteRun run_suite_executable(std::vector<std::string> args, std::vector<suite::EnvironmentEntry> env) {
+    suite::Command command{std::string(GOLDEN_BINARY_DIR) + "/golden_vesk" + GOLDEN_EXECUTABLE_SUFFIX,
+                           std::move(args), std::move(env)};
+    auto ran = suite::run_captured(command);
+    EXPECT_TRUE(ran.ok());
+    if (!ran.ok()) return {};
+    return SuiteRun{suite::exit_code_of(ran.value()), std::string(suite::bytes_text(ran.value().stdout_bytes)) +
+                                                          std::string(suite::bytes_text(ran.value().stderr_bytes))};
+}
+
+std::vector<std::string> listed_names(const std::string& listing) {
+    std::vector<std::string> names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with(": test")) names.push_back(line.substr(0, line.size() - 6));
+    }
+    return names;
+}
+
+TEST_F(CaseFileRun, TheSuiteListsAndRunsCaseFilesOnlyWhenTheVariableNamesTheirDirectory) {
+    write_file(file("good.case"), "$ vesk list\n> [..]\n? 0\n");
+    write_file(file("good.case"), "$ vesk list\n! No online listeners. Pass --all to include offline.\n? 0\n");
+    write_file(file("broken.case"), "$ vesk list\n? zero\n");
+    const std::vector<suite::EnvironmentEntry> with_files = {{"GOLDEN_CASE_FILES", utf8_of(scratch_.path())}};
+
+    SuiteRun plain = run_suite_executable({"--list"}, {{"GOLDEN_CASE_FILES", ""}});
+    ASSERT_EQ(plain.exit_code, 0) << plain.output;
+    std::vector<std::string> nine;
+    for (const CaseDescriptor& descriptor : suite::CaseRegistry) nine.push_back(descriptor.name);
+    EXPECT_EQ(listed_names(plain.output), nine);
+
+    SuiteRun listed = run_suite_executable({"--list"}, with_files);
+    ASSERT_EQ(listed.exit_code, 0) << listed.output;
+    std::vector<std::string> expected = nine;
+    expected.push_back("golden_file_broken");
+    expected.push_back("golden_file_good");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed_names(listed.output), expected);
+
+    // The malformed file fails its own case; the run goes on.
+    SuiteRun ran = run_suite_executable({"golden_file_", "--test-threads", "1"}, with_files);
+    EXPECT_EQ(ran.exit_code, 101) << ran.output;
+    EXPECT_TRUE(contains(ran.output, "test golden_file_good ... ok")) << ran.output;
+    EXPECT_TRUE(contains(ran.output, "test golden_file_broken ... FAILED")) << ran.output;
+    EXPECT_TRUE(contains(ran.output, "broken.case:2: the exit code `zero`")) << ran.output;
+    EXPECT_TRUE(contains(ran.output, "1 passed; 1 failed")) << ran.output;
+
+    SuiteRun nowhere = run_suite_executable({"--list"}, {{"GOLDEN_CASE_FILES", utf8_of(file("absent"))}});
+    EXPECT_EQ(nowhere.exit_code, 101);
+    EXPECT_TRUE(contains(nowhere.output, "error: GOLDEN_CASE_FILES should name a directory of case files"))
+        << nowhere.output;
+}
+
+}  // namespace
+}  // namespace golden::case_files
