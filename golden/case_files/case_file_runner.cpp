@@ -180,7 +180,7 @@ void run_case_file(const fs::path& file) {
 
     const std::string approved = approved_text(case_file, results);
     if (approved == original) return;
-    if (IoStatus written = suite::replace_file(file, approved); written.failed()) {
+    if (IoStatus written = platform::replace_file(file, approved); written.failed()) {
         fail("GOLDEN_APPROVE could not write " + utf8_of(file) + ": " + message_text(written.error()));
     }
     std::cout << "GOLDEN_APPROVE: rewrote " << path << "\n"

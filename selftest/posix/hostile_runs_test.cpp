@@ -26,12 +26,8 @@
 
 #include "golden_build_paths.hpp"
 #include "selftest/suite_test_support.hpp"
-<<<<<<< HEAD
-#include "golden/sandbox_home.hpp"
-=======
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
->>>>>>> casefiles
 
 extern char** environ;
 
