@@ -11,6 +11,5 @@ int main(int argc, char** argv) {
         return 101;
     }
     auto args = golden::process_arguments(argc, argv);
-    golden::run_suite(args, golden::suite::CaseRegistry);
-    return 0;
+    return golden::carry_out(golden::run_suite(args, golden::suite::CaseRegistry));
 }

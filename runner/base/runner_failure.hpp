@@ -1,7 +1,7 @@
 // RunnerFailure: an error of the runner's own work that ends the process
 // (a malformed environment variable, a thread that cannot be created, ...).
 // It travels as a value up to run_suite, which writes it through the failure
-// report on thread "main" and exits with status 101.
+// report on thread "main" and answers status 101.
 #pragma once
 
 #include <string>
@@ -20,8 +20,5 @@ struct RunnerFailure {
 
 // Writes the failure report to standard error, on thread "main".
 void report_runner_failure(const RunnerFailure& failure);
-
-// Writes the failure report to standard error and ends the process with 101.
-[[noreturn]] void end_with_runner_failure(const RunnerFailure& failure);
 
 }  // namespace golden
