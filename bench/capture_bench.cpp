@@ -100,7 +100,7 @@ double run_one_case(CaseFn function) {
     std::vector<CaseDescriptor> table{desc};
     PrettyReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), ReportSettings{});
     auto start = Clock::now();
-    auto answer = execute_run(RunOptions{}, table, report, {}, RunSettings{1, std::chrono::seconds(60), {}});
+    auto answer = execute_run(RunOptions{}, table, report, RunSettings{1, std::chrono::seconds(60), {}, {}});
     if (!answer.ok()) give_up("the run failed with an error");
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

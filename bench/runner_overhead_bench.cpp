@@ -116,7 +116,7 @@ RunnerBatch runner_batch(const std::vector<CaseDescriptor>& table, std::size_t c
     RunOptions options;
     DiscardingFormatter formatter;
     Cost cost = measure([&] {
-        auto answer = execute_run(options, table, formatter, {}, RunSettings{concurrency, std::chrono::seconds(60), {}});
+        auto answer = execute_run(options, table, formatter, RunSettings{concurrency, std::chrono::seconds(60), {}, {}});
         if (!answer.ok() || !answer.value()) give_up("the no-op run failed");
     });
     double kept = 0;

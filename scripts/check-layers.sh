@@ -27,11 +27,7 @@ golden            runner/values runner/platform runner/base runner/capture runne
 '
 
 # Known exceptions, each "file layer": an include that is still to be removed.
-# The listing still writes through the report formatter directly.
-exceptions='
-runner/selection/listing.cpp runner/report
-runner/selection/listing.hpp runner/report
-'
+exceptions=''
 
 # Files that call the system (*_posix.cpp, *_linux.cpp, *_win32.cpp) and
 # tests of _WIN32 belong in runner/platform. The terminal-description library

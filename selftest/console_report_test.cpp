@@ -5,7 +5,7 @@
 
 #include "runner/execution/run_summary.hpp"
 #include "runner/report/console_text.hpp"
-#include "runner/report/console_write.hpp"
+#include "runner/report/report_writer.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terminal/terminfo_library.hpp"
@@ -233,15 +233,9 @@ TEST(PrettyReport, ResultWordsByOutcome) {
         EXPECT_EQ(plain.output->bytes(), row.plain);
 
         Marked marked;
-        PrettyReport colored_report(marked.sink(), {.name_width = 10, .colors_on = true, .parallel = true});
+        PrettyReport colored_report(marked.sink(), {.name_width = 10, .parallel = true});
         ASSERT_TRUE(colored_report.report_case_result(row.completed).ok());
         EXPECT_EQ(marked.output->bytes(), row.colored);
-
-        // A terminal with colours off writes plainly.
-        Marked off;
-        PrettyReport off_report(off.sink(), {.name_width = 10, .parallel = true});
-        ASSERT_TRUE(off_report.report_case_result(row.completed).ok());
-        EXPECT_EQ(off.output->bytes(), row.plain);
     }
 }
 
@@ -264,11 +258,12 @@ TEST(PrettyReport, ReportedTimesAreColouredAgainstTheLimitsOfTheCaseKind) {
     for (const auto& row : rows) {
         auto completed = finished(named("a", row.kind), Outcome::ok(), "", row.time);
         Marked marked;
-        PrettyReport colored(marked.sink(), {.time_limits = TimeLimits{}, .colors_on = true, .parallel = true});
+        PrettyReport colored(marked.sink(), {.time_limits = TimeLimits{}, .parallel = true});
         ASSERT_TRUE(colored.report_case_result(completed).ok());
         EXPECT_EQ(marked.output->bytes(), row.colored);
 
-        Marked off;
+        // Colours off means a plain sink: the time is written plainly too.
+        Plain off;
         PrettyReport plain(off.sink(), {.time_limits = TimeLimits{}, .parallel = true});
         ASSERT_TRUE(plain.report_case_result(completed).ok());
         EXPECT_EQ(off.output->bytes(), "test a ... ok <" + case_time_text(row.time) + ">\n");
@@ -377,12 +372,12 @@ TEST(PrettyReport, TimeLimitFailuresGetTheirOwnSectionAfterTheFailures) {
 
 TEST(PrettyReport, SummaryWordIsColoured) {
     Marked ok;
-    PrettyReport ok_report(ok.sink(), {.colors_on = true, .parallel = true});
+    PrettyReport ok_report(ok.sink(), {.parallel = true});
     drive(ok_report, {});
     EXPECT_NE(ok.output->bytes().find("\ntest result: <2>ok</>. 0 passed"), std::string::npos);
 
     Marked failed;
-    PrettyReport failed_report(failed.sink(), {.colors_on = true, .parallel = true});
+    PrettyReport failed_report(failed.sink(), {.parallel = true});
     drive(failed_report, {{finished(named("a"), Outcome::failed())}});
     EXPECT_NE(failed.output->bytes().find("\ntest result: <1>FAILED</>. 0 passed"), std::string::npos);
 }
@@ -454,7 +449,7 @@ TEST(TerseReport, FailureAfterThreePassesClosesTheLineFirst) {
 
 TEST(TerseReport, FailureAsTheFirstResultHasNoProgressText) {
     Marked out;
-    TerseReport report(out.sink(), {.colors_on = true, .parallel = true});
+    TerseReport report(out.sink(), {.parallel = true});
     ASSERT_TRUE(report.report_run_start(2, std::nullopt).ok());
     ASSERT_TRUE(report.report_case_result(finished(named("golden_setup"), Outcome::failed_with("x"))).ok());
     ASSERT_TRUE(report.report_case_result(finished(named("b"), Outcome::ok())).ok());
@@ -549,7 +544,7 @@ TEST(TerseReport, BenchmarksWriteALineAndLeaveTheCountersAlone) {
               "\nrunning 3 tests\n.test bench_x   ... bench:          12.30 ns/iter (+/- 0.00)\n 1/3\nx --- FAILED\n");
 
     Marked parallel;
-    TerseReport parallel_report(parallel.sink(), {.name_width = 9, .colors_on = true, .parallel = true});
+    TerseReport parallel_report(parallel.sink(), {.name_width = 9, .parallel = true});
     ASSERT_TRUE(parallel_report.report_case_start(desc).ok());
     ASSERT_TRUE(parallel_report.report_case_result(finished(desc, Outcome::measured(bench))).ok());
     EXPECT_EQ(parallel.output->bytes(), "test bench_x   ... <6>bench</>:          12.30 ns/iter (+/- 0.00)\n");
@@ -591,12 +586,54 @@ TEST(ConsoleReports, EveryPieceIsFlushedAsSoonAsItIsWritten) {
 
 TEST(ConsoleReports, ColouredWordsAreFlushedOnceAfterTheReset) {
     auto output = std::make_shared<MemoryOutput>();
-    ReportSink sink = ReportSink::with_terminal(std::make_unique<MarkingTerminal>(output));
-    ASSERT_TRUE(write_word(sink, "ok", ReportColor::Green, true).ok());
+    ReportWriter out(ReportSink::with_terminal(std::make_unique<MarkingTerminal>(output)));
+    out.word("ok", ReportColor::Green);
     EXPECT_EQ(output->bytes(), "<2>ok</>");
     EXPECT_EQ(output->flushes(), 1u);
-    ASSERT_TRUE(write_text(sink, " done").ok());
+    out.text(" done");
     EXPECT_EQ(output->flushes(), 2u);
+    EXPECT_TRUE(out.status().ok());
+}
+
+// Fails the write numbered `failing` (from 0) with a broken pipe and every
+// later one with another error; counts the writes it was asked for.
+class BreakingOutput final : public ByteOutput {
+public:
+    explicit BreakingOutput(int failing) : failing_(failing) {}
+    IoStatus write(std::string_view bytes) override {
+        const int number = attempts++;
+        if (number == failing_) return IoError::from_errno(EPIPE);
+        if (number > failing_) return IoError::from_errno(EIO);
+        text.append(bytes);
+        return {};
+    }
+    IoStatus flush() override { return {}; }
+
+    int attempts = 0;
+    std::string text;
+
+private:
+    int failing_;
+};
+
+TEST(ConsoleReports, TheWriterKeepsTheFirstErrorAndWritesNothingAfterIt) {
+    using Piece = void (*)(ReportWriter&);
+    const Piece pieces[] = {
+        [](ReportWriter& out) { out.text("a"); },
+        [](ReportWriter& out) { out.word("b", ReportColor::Red); },
+        [](ReportWriter& out) { out.write("c"); },
+        [](ReportWriter& out) { out.text("d"); },
+    };
+    for (int failing = 0; failing < 4; ++failing) {
+        auto output = std::make_shared<BreakingOutput>(failing);
+        ReportWriter out(ReportSink::plain(output));
+        for (Piece piece : pieces) piece(out);
+        EXPECT_EQ(output->attempts, failing + 1) << failing;
+        EXPECT_EQ(output->text, std::string("abcd").substr(0, static_cast<std::size_t>(failing))) << failing;
+        IoStatus status = out.status();
+        ASSERT_TRUE(status.failed()) << failing;
+        EXPECT_EQ(status.error().kind, IoErrorKind::BrokenPipe) << failing;
+    }
 }
 
 TEST(ConsoleReports, WriteWordUsesTheTerminalDescription) {
@@ -605,7 +642,7 @@ TEST(ConsoleReports, WriteWordUsesTheTerminalDescription) {
     const std::string sgr0 = *xterm->string("sgr0");
     auto output = std::make_shared<MemoryOutput>();
     ReportSink sink = ReportSink::with_terminal(std::make_unique<EscapeTerminal>(output, *xterm));
-    PrettyReport report(std::move(sink), {.colors_on = true, .parallel = true});
+    PrettyReport report(std::move(sink), {.parallel = true});
     ASSERT_TRUE(report.report_case_result(finished(named("golden_setup"), Outcome::ok())).ok());
     EXPECT_EQ(output->bytes(), "test golden_setup ... \x1b[32mok" + sgr0 + "\n");
 }

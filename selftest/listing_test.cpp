@@ -1,6 +1,6 @@
 // The --list driver: what reaches the writer, the counts, the JSON listing
 // lines and the log file.
-#include "runner/selection/listing.hpp"
+#include "runner/execution/listing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -417,6 +417,47 @@ TEST(ParseOptions, AnswersEveryCommandLineOfTheTable) {
     }
 }
 
+// The colour conventions of the environment stand in for a missing --color;
+// NO_COLOR wins over CLICOLOR_FORCE, and --color wins over both.
+TEST(ParseOptions, ColourConventionsApplyOnlyWithoutTheColorOption) {
+    struct Row {
+        std::vector<std::string> args;
+        Env env;
+        ColorMode expected;
+    };
+    const Row rows[] = {
+        {{}, {}, ColorMode::Auto},
+        {{}, {{"NO_COLOR", "1"}}, ColorMode::Never},
+        {{}, {{"NO_COLOR", "anything"}}, ColorMode::Never},
+        {{}, {{"NO_COLOR", ""}}, ColorMode::Auto},
+        {{}, {{"CLICOLOR_FORCE", "1"}}, ColorMode::Always},
+        {{}, {{"CLICOLOR_FORCE", "yes"}}, ColorMode::Always},
+        {{}, {{"CLICOLOR_FORCE", "0"}}, ColorMode::Auto},
+        {{}, {{"CLICOLOR_FORCE", ""}}, ColorMode::Auto},
+        {{}, {{"NO_COLOR", "1"}, {"CLICOLOR_FORCE", "1"}}, ColorMode::Never},
+        {{}, {{"NO_COLOR", ""}, {"CLICOLOR_FORCE", "1"}}, ColorMode::Always},
+        {{"--color", "always"}, {{"NO_COLOR", "1"}}, ColorMode::Always},
+        {{"--color", "auto"}, {{"NO_COLOR", "1"}}, ColorMode::Auto},
+        {{"--color", "never"}, {{"CLICOLOR_FORCE", "1"}}, ColorMode::Never},
+        {{"--color", "auto"}, {{"CLICOLOR_FORCE", "1"}}, ColorMode::Auto},
+        {{"--list"}, {{"NO_COLOR", "1"}}, ColorMode::Never},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args{"golden_vesk"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        Environment environment;
+        std::string shown;
+        for (const auto& [name, value] : row.env) {
+            environment.set(name, value);
+            shown += name + "=\"" + value + "\" ";
+        }
+        for (const auto& arg : row.args) shown += arg + " ";
+        auto answer = parse_options(args, environment);
+        ASSERT_TRUE(std::holds_alternative<RunOptions>(answer)) << shown;
+        EXPECT_EQ(std::get<RunOptions>(answer).color, row.expected) << shown;
+    }
+}
+
 TEST(ParseOptions, HelpNamesTheProgramOfTheFirstArgument) {
     const std::vector<std::string> args{"./bin/other suite", "-h"};
     auto answer = parse_options(args, Environment{});

@@ -3,6 +3,7 @@
 // explanation through the suite executable, coloured only with the report.
 #include "golden_build_paths.hpp"
 #include "runner/report/terminal/output_colours_of.hpp"
+#include "runner/report/terminal/run_colours.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,21 @@ TEST(OutputColours, FollowTheReportsColourDecision) {
         RunOptions options;
         options.format = row.format;
         options.color = row.color;
-        EXPECT_EQ(report_output_colours(options, xterm).on(), row.on)
+        RunColours colours = decide_run_colours(options, xterm);
+        // The report's sink and the cases' colours come from the one decision.
+        EXPECT_EQ(colours.for_cases.on(), row.on) << static_cast<int>(row.format) << " " << static_cast<int>(row.color);
+        EXPECT_EQ(colours.sink.terminal() != nullptr, row.on)
             << static_cast<int>(row.format) << " " << static_cast<int>(row.color);
+        if (row.on) {
+            EXPECT_EQ(colours.for_cases.green, escape_output_colours(*read_term_description("xterm")).green);
+        }
     }
     RunOptions always;
     always.color = ColorMode::Always;
-    EXPECT_FALSE(report_output_colours(always, Environment{}).on()) << "no TERM";
+    EXPECT_FALSE(decide_run_colours(always, Environment{}).for_cases.on()) << "no TERM";
+    RunOptions listing = always;
+    listing.list = true;
+    EXPECT_EQ(decide_run_colours(listing, xterm).sink.terminal(), nullptr) << "a listing is never coloured";
 }
 
 // golden_list_empty of the suite executable against a tool whose standard

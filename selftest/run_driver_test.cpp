@@ -16,6 +16,8 @@
 #include "runner/capture/output_capture.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_summary.hpp"
+#include "runner/cases/output_colours.hpp"
+#include "runner/platform/launched_processes.hpp"
 
 namespace golden {
 namespace {
@@ -123,7 +125,7 @@ FailureText measured_bench(Bencher& bencher) {
 Result<bool, RunError> run(const RunOptions& options, const std::vector<CaseDescriptor>& table,
                            RecordingFormatter& formatter, std::size_t concurrency = 1,
                            Nanoseconds warning_after = std::chrono::seconds(60)) {
-    return execute_run(options, table, formatter, {}, RunSettings{concurrency, warning_after, {}});
+    return execute_run(options, table, formatter, RunSettings{concurrency, warning_after, {}, {}});
 }
 
 TEST(RunDriver, SerialRunReportsEveryCaseInOrderAndAnswersFailure) {
@@ -254,14 +256,67 @@ TEST(RunDriver, AnOutputErrorIsToldBeforeWaitingForRunningCases) {
     RunSettings settings{2, std::chrono::seconds(60), [&](const RunError& error) {
                              told = std::holds_alternative<IoError>(error);
                              slow_done_when_told = slow_case_finished.load();
-                         }};
-    auto answer = execute_run(RunOptions{}, table, formatter, {}, settings);
+                         },
+                         {}};
+    auto answer = execute_run(RunOptions{}, table, formatter, settings);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(std::get<IoError>(answer.error()).kind, IoErrorKind::BrokenPipe);
     EXPECT_TRUE(told);
     EXPECT_FALSE(slow_done_when_told);
     // The running case was still waited for before execute_run returned.
     EXPECT_TRUE(slow_case_finished.load());
+}
+
+// Cancels the run when it hears the run's start, as a signal arriving
+// before the first case would.
+class CancellingFormatter : public RecordingFormatter {
+public:
+    IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> seed) override {
+        platform::cancel_run();
+        return RecordingFormatter::report_run_start(count, seed);
+    }
+};
+
+TEST(RunDriver, ACancelledRunWithNothingRunningEndsAtOnce) {
+    for (std::size_t concurrency : {std::size_t{1}, std::size_t{4}}) {
+        SCOPED_TRACE(concurrency);
+        ran_counter = 0;
+        std::vector<CaseDescriptor> table = {make_case("a", counts_run), make_case("b", counts_run)};
+        CancellingFormatter formatter;
+        // A run that waited for a result would never come back; the wait
+        // here is bounded, and such a run is left behind as a failure.
+        auto answer = std::make_shared<std::promise<Result<bool, RunError>>>();
+        auto returned = answer->get_future();
+        std::thread([answer, &table, &formatter, concurrency] {
+            answer->set_value(run(RunOptions{}, table, formatter, concurrency));
+        }).detach();
+        ASSERT_EQ(returned.wait_for(60s), std::future_status::ready) << "the cancelled run waits for nothing forever";
+        auto result = returned.get();
+        ASSERT_TRUE(result.ok());
+        EXPECT_FALSE(result.value()) << "an interrupted run has not succeeded";
+        EXPECT_EQ(ran_counter.load(), 0) << "no case starts after the cancellation";
+        EXPECT_EQ(formatter.calls, std::vector<std::string>{"run_start 2"});
+        EXPECT_FALSE(platform::run_cancelled()) << "the next run starts uncancelled";
+    }
+}
+
+OutputColours seen_colours;
+FailureText records_its_colours() {
+    seen_colours = output_colours();
+    return std::nullopt;
+}
+
+TEST(RunDriver, CasesSeeTheColoursOfTheirRunAndNothingOutsideIt) {
+    const OutputColours given{"<red>", "<green>", "<yellow>", "<cyan>", "<reset>"};
+    for (std::size_t concurrency : {std::size_t{1}, std::size_t{2}}) {
+        seen_colours = {};
+        std::vector<CaseDescriptor> table = {make_case("colours", records_its_colours)};
+        RecordingFormatter formatter;
+        ASSERT_TRUE(execute_run(RunOptions{}, table, formatter, RunSettings{concurrency, 60s, {}, given}).ok());
+        EXPECT_EQ(seen_colours.green, "<green>") << concurrency;
+        EXPECT_EQ(seen_colours.reset, "<reset>") << concurrency;
+    }
+    EXPECT_FALSE(output_colours().on()) << "the test's own thread runs no case";
 }
 
 TEST(RunDriver, BenchWithoutTestsReportsOrdinaryCasesIgnoredWithoutRunningThem) {

@@ -1,11 +1,13 @@
 // The --logfile log: one line per result for every outcome, creation and
-// truncation of the file, and the errors of an unusable path.
+// truncation of the file, the errors of an unusable path, and the log as a
+// listener beside the formatter.
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "runner/report/report_fan_out.hpp"
 #include "runner/report/run_log.hpp"
 #include "golden/sandbox_home.hpp"
 
@@ -121,6 +123,86 @@ TEST_F(RunLogTest, MovingKeepsOneOwnerOfTheFile) {
     ASSERT_TRUE(second.log_result(finished("b", Outcome::ok())).ok());
     EXPECT_EQ(contents(path("log.txt")), "ok a\n");
     EXPECT_EQ(contents(path("other.txt")), "ok b\n");
+}
+
+// Notes, for every event it hears, what the log file held at that moment.
+class LogWatchingFormatter final : public ReportFormatter {
+public:
+    explicit LogWatchingFormatter(std::filesystem::path log) : log_(std::move(log)) {}
+
+    IoStatus begin_listing() override { return heard("begin_listing"); }
+    IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view) override {
+        return heard("listed " + desc.name);
+    }
+    IoStatus end_listing(const ListingCounts&) override { return heard("end_listing"); }
+    IoStatus report_run_start(std::size_t, std::optional<std::uint64_t>) override { return heard("run_start"); }
+    IoStatus report_case_start(const MarkedDescriptor& desc) override { return heard("start " + desc.name()); }
+    IoStatus report_case_timeout(const MarkedDescriptor& desc) override { return heard("timeout " + desc.name()); }
+    IoStatus report_case_result(const CompletedCase& completed) override {
+        return heard("result " + completed.desc.name());
+    }
+    IoResult<bool> report_run_end(const RunSummary& summary) override {
+        (void)heard("run_end");
+        return summary.failed == 0;
+    }
+
+    std::vector<std::string> events;
+
+private:
+    IoStatus heard(const std::string& event) {
+        std::ifstream in(log_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        events.push_back(event + " | " + text.str());
+        return {};
+    }
+
+    std::filesystem::path log_;
+};
+
+TEST_F(RunLogTest, ResultsAreLoggedBeforeTheFormatterHearsThemListedCasesAfter) {
+    const auto log = path("log.txt");
+    LogWatchingFormatter formatter(log);
+    auto report = report_with_log(formatter, log);
+    ASSERT_TRUE(report.ok()) << describe(report.error());
+
+    CaseDescriptor listed;
+    listed.name = "golden_setup";
+    ASSERT_TRUE(report.value().begin_listing().ok());
+    ASSERT_TRUE(report.value().report_listed_case(listed, "test").ok());
+    ASSERT_TRUE(report.value().end_listing(ListingCounts{1, 0, 0}).ok());
+    ASSERT_TRUE(report.value().report_run_start(1, std::nullopt).ok());
+    ASSERT_TRUE(report.value().report_case_result(finished("golden_deliver", Outcome::ok())).ok());
+    auto verdict = report.value().report_run_end(RunSummary{});
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_TRUE(verdict.value()) << "the formatter's answer";
+
+    const std::vector<std::string> expected = {
+        "begin_listing | ",
+        "listed golden_setup | ",
+        "end_listing | test golden_setup\n",
+        "run_start | test golden_setup\n",
+        "result golden_deliver | test golden_setup\nok golden_deliver\n",
+        "run_end | test golden_setup\nok golden_deliver\n",
+    };
+    EXPECT_EQ(formatter.events, expected);
+}
+
+TEST_F(RunLogTest, WithoutALogFileTheFormatterHearsEverythingAlone) {
+    LogWatchingFormatter formatter(path("never-written.txt"));
+    auto report = report_with_log(formatter, std::nullopt);
+    ASSERT_TRUE(report.ok());
+    ASSERT_TRUE(report.value().report_case_result(finished("golden_deliver", Outcome::ok())).ok());
+    EXPECT_EQ(formatter.events, std::vector<std::string>{"result golden_deliver | "});
+    EXPECT_FALSE(std::filesystem::exists(path("never-written.txt")));
+}
+
+TEST_F(RunLogTest, AnUnusableLogPathIsAnErrorBeforeAnythingIsReported) {
+    LogWatchingFormatter formatter(path("unused"));
+    auto report = report_with_log(formatter, path("no-such-dir/log.txt"));
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error().kind, IoErrorKind::NotFound);
+    EXPECT_TRUE(formatter.events.empty());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// run_suite end to end through the fixture executable: exit statuses, the
-// error reports of the runner's own failures, and the log file. A stack
+// run_suite in this process, for the endings it answers, and end to end
+// through the fixture executable: exit statuses, the error reports of the
+// runner's own failures, and the log file. A stack
 // overflow and a closed standard output are in selftest/posix/run_suite_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "runner/execution/run_suite.hpp"
+#include "selftest/case_table_fixture.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/sandbox_home.hpp"
@@ -30,6 +33,38 @@ std::string out_text(const suite::CommandOutput& out) { return std::string(suite
 std::string err_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stderr_bytes)); }
 
 using suite::testing::read_text;
+
+FailureText fails_in_process() { return std::string("fails on purpose"); }
+
+// run_suite answers how the process is to end instead of ending it, so the
+// test process survives every one of these.
+TEST(RunSuite, AnswersTheEndingInsteadOfEndingTheProcess) {
+    CaseDescriptor dynamic = fixture::plain_case("dynamic");
+    dynamic.case_fn = DynamicCaseFn([] { return FailureText{}; });
+    CaseDescriptor failing = fixture::plain_case("fails_in_process");
+    failing.case_fn = &fails_in_process;
+    struct Row {
+        const char* title;
+        std::vector<std::string> args;  // after the program name
+        std::vector<CaseDescriptor> table;
+        int status;
+    };
+    const Row rows[] = {
+        {"a listing", {"--list", "--format", "terse", "--exact", "no_such_case"}, fixture::golden_table(), 0},
+        {"a run that passes", {"--format", "terse", "--test-threads", "2"}, {fixture::plain_case("passes")}, 0},
+        {"a failing case", {"--format", "terse", "--test-threads", "1"}, {failing}, 101},
+        {"a command-line error", {"--no-such-option"}, fixture::golden_table(), 101},
+        {"a case that is not fixed", {"--list"}, {dynamic}, 101},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args{"golden_fixture"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        SuiteEnding ending = run_suite(args, row.table);
+        ASSERT_TRUE(std::holds_alternative<ExitWithStatus>(ending)) << row.title;
+        EXPECT_EQ(std::get<ExitWithStatus>(ending).status, row.status) << row.title;
+        EXPECT_EQ(carry_out(ending), row.status) << row.title;
+    }
+}
 
 TEST(RunSuite, ExitStatusFollowsTheOutcome) {
     EXPECT_EQ(suite::exit_code_of(run_fixture({"passing"})), 0);

@@ -21,12 +21,8 @@ int main(int argc, char** argv) {
         return 101;
     }
     auto args = golden::process_arguments(argc, argv);
-    if (case_files.value().empty()) {
-        golden::run_suite(args, golden::suite::CaseRegistry);
-        return 0;
-    }
+    if (case_files.value().empty()) return golden::carry_out(golden::run_suite(args, golden::suite::CaseRegistry));
     auto cases = golden::case_files::with_case_files(golden::suite::CaseRegistry, case_files.value());
     golden::case_files::install_case_files(std::move(case_files).value());
-    golden::run_suite(args, cases);
-    return 0;
+    return golden::carry_out(golden::run_suite(args, cases));
 }

@@ -1,8 +1,8 @@
 // RunnerFailure: an error of the runner's own work that ends the process
 // (a malformed environment variable, a thread that cannot be created, ...).
 // It travels as a value up to run_suite, which writes it through the failure
-// report on thread "main" (runner/capture/runner_failure_report.hpp) and exits
-// with status 101.
+// report on thread "main" (runner/capture/runner_failure_report.hpp) and
+// answers status 101.
 #pragma once
 
 #include <string>

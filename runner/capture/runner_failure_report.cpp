@@ -1,7 +1,5 @@
-// Reporting runner failures and ending the process.
+// Reporting runner failures.
 #include "runner/capture/runner_failure_report.hpp"
-
-#include <cstdlib>
 
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/output_capture.hpp"
@@ -12,11 +10,6 @@ void report_runner_failure(const RunnerFailure& failure) {
     // The runner's own thread is never routed, so the report reaches stderr.
     set_thread_route(nullptr);
     write_failure_report(failure.message, failure.where);
-}
-
-void end_with_runner_failure(const RunnerFailure& failure) {
-    report_runner_failure(failure);
-    std::_Exit(101);
 }
 
 }  // namespace golden

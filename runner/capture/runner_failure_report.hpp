@@ -9,7 +9,4 @@ namespace golden {
 // Writes the failure report to standard error, on thread "main".
 void report_runner_failure(const RunnerFailure& failure);
 
-// Writes the failure report to standard error and ends the process with 101.
-[[noreturn]] void end_with_runner_failure(const RunnerFailure& failure);
-
 }  // namespace golden

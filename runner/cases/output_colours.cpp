@@ -1,25 +1,22 @@
-// The run's output colours, one value for the process.
+// The colours of the case running on a thread.
 #include "runner/cases/output_colours.hpp"
-
-#include <mutex>
 
 namespace golden {
 
 namespace {
 
-std::mutex colours_mutex;
-OutputColours run_colours;
+// The case's colours live in its run settings for as long as it runs; each
+// thread sees only those of the case it runs.
+thread_local const OutputColours* case_colours = nullptr;
 
 }  // namespace
 
-OutputColours output_colours() {
-    std::lock_guard lock(colours_mutex);
-    return run_colours;
+OutputColours output_colours() { return case_colours ? *case_colours : OutputColours{}; }
+
+CaseColoursScope::CaseColoursScope(const OutputColours& colours) : previous_(case_colours) {
+    case_colours = &colours;
 }
 
-void set_output_colours(OutputColours colours) {
-    std::lock_guard lock(colours_mutex);
-    run_colours = std::move(colours);
-}
+CaseColoursScope::~CaseColoursScope() { case_colours = previous_; }
 
 }  // namespace golden

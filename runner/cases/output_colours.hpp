@@ -1,7 +1,8 @@
 // OutputColours: escape sequences with which a case may colour text that it
-// writes, so that the text matches the report its output appears in. run_suite
-// sets them before any case starts: the report terminal's own sequences when
-// the report is coloured, all empty otherwise (and outside a run).
+// writes, so that the text matches the report its output appears in. The run
+// decides them once, with the report's colours, and hands them to each case
+// it runs: the report terminal's own sequences when the report is coloured
+// with them, all empty otherwise (and outside a case).
 #pragma once
 
 #include <string>
@@ -19,10 +20,20 @@ struct OutputColours {
     bool on() const { return !reset.empty(); }
 };
 
-// The colours of the present run; safe to call from any thread.
+// The colours of the case running on the calling thread.
 OutputColours output_colours();
 
-// Called by run_suite before it starts any case.
-void set_output_colours(OutputColours colours);
+// Gives the calling thread the colours of the case it runs, for as long as
+// the scope lives.
+class CaseColoursScope {
+public:
+    explicit CaseColoursScope(const OutputColours& colours);
+    ~CaseColoursScope();
+    CaseColoursScope(const CaseColoursScope&) = delete;
+    CaseColoursScope& operator=(const CaseColoursScope&) = delete;
+
+private:
+    const OutputColours* previous_;
+};
 
 }  // namespace golden

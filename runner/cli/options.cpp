@@ -24,6 +24,19 @@ bool switched_on(const Environment& environment, std::string_view variable) {
     return value && *value != "0";
 }
 
+// The colour conventions that stand in for a missing --color: a non-empty
+// NO_COLOR means never, CLICOLOR_FORCE other than "0" means always, and
+// NO_COLOR wins when both are set. Empty CLICOLOR_FORCE forces nothing.
+ColorMode colour_mode_from_environment(const Environment& environment) {
+    if (std::optional<std::string> no_colour = environment.get("NO_COLOR"); no_colour && !no_colour->empty()) {
+        return ColorMode::Never;
+    }
+    if (std::optional<std::string> force = environment.get("CLICOLOR_FORCE"); force && !force->empty() && *force != "0") {
+        return ColorMode::Always;
+    }
+    return ColorMode::Auto;
+}
+
 // Carries the split command line through the steps of interpretation; each
 // step either fills part of `options` or answers the error that ends parsing.
 class Interpreter {
@@ -151,7 +164,10 @@ private:
 
     std::optional<OptionsError> take_color() {
         std::optional<std::string> argument = command_line_.argument_of(OptionId::Color);
-        if (!argument) return std::nullopt;
+        if (!argument) {
+            options_.color = colour_mode_from_environment(environment_);
+            return std::nullopt;
+        }
         if (*argument == "auto") options_.color = ColorMode::Auto;
         else if (*argument == "always") options_.color = ColorMode::Always;
         else if (*argument == "never") options_.color = ColorMode::Never;

@@ -77,6 +77,7 @@ CaseEnding call_case_function(const CaseFunction& function, Bencher& bencher) {
 
 CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSettings& settings) {
     CaptureScope capture(settings.capture);
+    CaseColoursScope colours(settings.colours);
     auto start = std::chrono::steady_clock::now();
     Bencher once(Bencher::Mode::SingleRun);
     CaseEnding ending = call_case_function(selected.desc.descriptor.case_fn, once);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "runner/cases/bencher.hpp"
+#include "runner/cases/output_colours.hpp"
 #include "runner/execution/classify_outcome.hpp"
 #include "runner/base/records.hpp"
 #include "runner/selection/selection.hpp"
@@ -14,6 +15,8 @@ namespace golden {
 struct CaseRunSettings {
     bool capture = true;
     std::optional<TimeLimits> time_limits;
+    // What the case's own output may colour itself with (output_colours).
+    OutputColours colours;
 };
 
 // Calls a case function and reports how it ended. Failures that escape the

@@ -34,9 +34,8 @@ bool stops_fail_fast(const Outcome& outcome) {
 
 class RunDriver {
 public:
-    RunDriver(const RunOptions& options, ReportFormatter& formatter, const ResultLogger& log,
-              const RunSettings& settings)
-        : options_(options), formatter_(formatter), log_(log), settings_(settings) {}
+    RunDriver(const RunOptions& options, ReportFormatter& formatter, const RunSettings& settings)
+        : options_(options), formatter_(formatter), settings_(settings) {}
 
     Result<bool, RunError> run(std::span<const CaseDescriptor> table) {
         // Ordinary stream output of cases must go through the capture routing.
@@ -101,9 +100,6 @@ private:
     IoStatus handle(const event::CaseStart& e) { return formatter_.report_case_start(e.desc); }
     IoStatus handle(const event::CaseTimeout& e) { return formatter_.report_case_timeout(e.desc); }
     IoStatus handle(event::CaseResult& e) {
-        if (log_) {
-            if (auto error = log_(e.completed); error.failed()) return error;
-        }
         if (auto error = formatter_.report_case_result(e.completed); error.failed()) return error;
         record_result(summary_, std::move(e.completed), options_.show_output);
         return {};
@@ -117,7 +113,7 @@ private:
             queue_->send(ignored_result(selected));
             return std::nullopt;
         }
-        CaseRunSettings run_settings{!options_.no_capture, options_.time_limits};
+        CaseRunSettings run_settings{!options_.no_capture, options_.time_limits, settings_.case_colours};
         // Nothing escapes run_ordinary_case: it catches every failure of the
         // case. (An exception escaping a thread would end the process through
         // std::terminate, which the fatal-failure hook reports.) Handing in
@@ -168,6 +164,7 @@ private:
 
     Result<bool, RunError> run_serially() {
         for (std::size_t index = 0; index < cases_->size(); ++index) {
+            if (platform::run_cancelled()) return true;
             const SelectedCase& selected = (*cases_)[index];
             if (auto error = formatter_.report_case_start(selected.desc); error.failed())
                 return Err{RunError(error.error())};
@@ -203,6 +200,9 @@ private:
                 running.insert(selected.id);
                 if (auto failure = start_case(index)) return Err{std::move(*failure)};
             }
+            // Cancelled before anything more started: with nothing running, no
+            // result will ever come, so the run ends here instead of waiting.
+            if (running.empty()) return true;
 
             std::optional<CompletedCase> handin;
             while (!handin) {
@@ -244,7 +244,6 @@ private:
 
     const RunOptions& options_;
     ReportFormatter& formatter_;
-    const ResultLogger& log_;
     RunSettings settings_;
     RunSummary summary_;
     // Shared with the case threads, so that a case abandoned by --fail-fast
@@ -258,10 +257,10 @@ private:
 }  // namespace
 
 Result<bool, RunError> execute_run(const RunOptions& options, std::span<const CaseDescriptor> table,
-                                   ReportFormatter& formatter, const ResultLogger& log, const RunSettings& settings) {
+                                   ReportFormatter& report, const RunSettings& settings) {
     Result<bool, RunError> answer = false;
     {
-        RunDriver driver(options, formatter, log, settings);
+        RunDriver driver(options, report, settings);
         answer = driver.run(table);
         if (!answer.ok() && settings.on_error) settings.on_error(answer.error());
         // Cases still running were abandoned (--fail-fast, an output error,

@@ -12,6 +12,7 @@
 #include "runner/report/report_formatter.hpp"
 #include "runner/values/result.hpp"
 #include "runner/base/runner_failure.hpp"
+#include "runner/cases/output_colours.hpp"
 
 namespace golden {
 
@@ -26,16 +27,18 @@ struct RunSettings {
     // Told of an error that ends the run as soon as it happens, before the
     // driver waits for the cases still running, so its report is not delayed.
     std::function<void(const RunError&)> on_error;
+    // What the cases' own output may colour itself with, decided with the
+    // report's colours.
+    OutputColours case_colours;
 };
 
-// Writes one log line per result; empty when there is no log file.
-using ResultLogger = std::function<IoStatus(const CompletedCase&)>;
-
-// Runs the selected cases of `table` and answers whether the run succeeded.
-// Cases abandoned by --fail-fast are waited for before this returns, so that
-// their sandboxes and children are cleaned up.
+// Runs the selected cases of `table`, reporting every event to `report` (the
+// formatter, or a fan-out that adds the log), and answers whether the run
+// succeeded. Cases abandoned by --fail-fast are waited for before this
+// returns, so that their sandboxes and children are cleaned up. A cancelled
+// run starts no more cases and ends once those running have finished.
 Result<bool, RunError> execute_run(const RunOptions& options, std::span<const CaseDescriptor> table,
-                                   ReportFormatter& formatter, const ResultLogger& log, const RunSettings& settings);
+                                   ReportFormatter& report, const RunSettings& settings);
 
 // The width to which padded names are filled: the name length of the last
 // entry among those with the greatest padded length (a benchmark's is its

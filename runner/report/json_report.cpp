@@ -100,10 +100,11 @@ std::string test_result_line(const CompletedCase& completed, bool show_output) {
 }  // namespace
 
 JsonReport::JsonReport(ReportSink sink, ReportSettings settings)
-    : sink_(std::move(sink)), settings_(std::move(settings)) {}
+    : out_(std::move(sink)), settings_(std::move(settings)) {}
 
 IoStatus JsonReport::begin_listing() {
-    return sink_.write(JsonLine().word("type", "suite").word("event", "discovery").finish());
+    out_.write(JsonLine().word("type", "suite").word("event", "discovery").finish());
+    return out_.status();
 }
 
 IoStatus JsonReport::report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) {
@@ -113,7 +114,8 @@ IoStatus JsonReport::report_listed_case(const CaseDescriptor& desc, std::string_
     line.text("source_path", desc.source_path);
     line.count("start_line", desc.start_line).count("start_col", desc.start_col);
     line.count("end_line", desc.end_line).count("end_col", desc.end_col);
-    return sink_.write(line.finish());
+    out_.write(line.finish());
+    return out_.status();
 }
 
 IoStatus JsonReport::end_listing(const ListingCounts& counts) {
@@ -121,27 +123,32 @@ IoStatus JsonReport::end_listing(const ListingCounts& counts) {
     line.word("type", "suite").word("event", "completed");
     line.count("tests", counts.tests).count("benchmarks", counts.benchmarks);
     line.count("total", counts.tests + counts.benchmarks).count("ignored", counts.ignored);
-    return sink_.write(line.finish());
+    out_.write(line.finish());
+    return out_.status();
 }
 
 IoStatus JsonReport::report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     JsonLine line;
     line.word("type", "suite").word("event", "started").count("test_count", count);
     if (shuffle_seed) line.count("shuffle_seed", *shuffle_seed);
-    return sink_.write(line.finish());
+    out_.write(line.finish());
+    return out_.status();
 }
 
 IoStatus JsonReport::report_case_start(const MarkedDescriptor& desc) {
-    return sink_.write(JsonLine().word("type", "test").word("event", "started").text("name", desc.name()).finish());
+    out_.write(JsonLine().word("type", "test").word("event", "started").text("name", desc.name()).finish());
+    return out_.status();
 }
 
 IoStatus JsonReport::report_case_timeout(const MarkedDescriptor& desc) {
-    return sink_.write(JsonLine().word("type", "test").word("event", "timeout").text("name", desc.name()).finish());
+    out_.write(JsonLine().word("type", "test").word("event", "timeout").text("name", desc.name()).finish());
+    return out_.status();
 }
 
 IoStatus JsonReport::report_case_result(const CompletedCase& completed) {
-    if (completed.outcome.kind == OutcomeKind::Bench) return sink_.write(bench_line(completed));
-    return sink_.write(test_result_line(completed, settings_.show_output));
+    if (completed.outcome.kind == OutcomeKind::Bench) out_.write(bench_line(completed));
+    else out_.write(test_result_line(completed, settings_.show_output));
+    return out_.status();
 }
 
 IoResult<bool> JsonReport::report_run_end(const RunSummary& summary) {
@@ -152,7 +159,8 @@ IoResult<bool> JsonReport::report_run_end(const RunSummary& summary) {
     line.count("measured", summary.measured).count("filtered_out", summary.filtered_out);
     // The driver always measures the whole run; zero only if asked before the end.
     line.time("exec_time", summary.exec_time.value_or(Nanoseconds{0}));
-    if (IoStatus status = sink_.write(line.finish()); status.failed()) return Err{std::move(status).error()};
+    out_.write(line.finish());
+    if (IoStatus status = out_.status(); status.failed()) return Err{std::move(status).error()};
     return success;
 }
 

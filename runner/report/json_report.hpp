@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runner/report/report_formatter.hpp"
+#include "runner/report/report_writer.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
@@ -28,7 +29,7 @@ public:
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
-    ReportSink sink_;
+    ReportWriter out_;
     ReportSettings settings_;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/report/report_formatter.hpp"
+#include "runner/report/report_writer.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
@@ -38,9 +39,9 @@ private:
         std::string output;
     };
 
-    IoStatus write_entry(const Entry& entry);
+    void write_entry(const Entry& entry);
 
-    ReportSink sink_;
+    ReportWriter out_;
     ReportSettings settings_;
     std::vector<Entry> entries_;
 };

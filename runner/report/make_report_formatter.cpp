@@ -1,28 +1,18 @@
 // The formatter of a run or a listing, by the chosen format.
 #include "runner/report/make_report_formatter.hpp"
 
-#include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
-#include "runner/report/terminal/open_report_sink.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
 
 namespace golden {
 
-std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, const Environment& environment,
+std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options, ReportSink sink,
                                                        std::size_t name_width, bool parallel) {
-    // Machine-readable formats never colour a word. Reading the terminal
-    // description costs start-up time, so it is read only when a colour
-    // sequence may actually be written; a plain sink writes the same bytes.
-    bool colors_on = choose_colors(options);
-    bool colours_possible =
-        colors_on && (options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
-    ReportSink sink = colours_possible ? open_report_sink(environment) : ReportSink::plain(standard_output());
     ReportSettings settings;
     settings.name_width = name_width;
     settings.time_limits = options.time_limits;
-    settings.colors_on = colors_on;
     settings.parallel = parallel;
     settings.show_output = options.show_output;
     switch (options.format) {
@@ -34,9 +24,8 @@ std::unique_ptr<ReportFormatter> make_report_formatter(const RunOptions& options
     return nullptr;
 }
 
-// A listing reports no results, so it needs none of the run's settings. It
-// is never coloured, so it needs no terminal description either.
-std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, const Environment&) {
+// A listing reports no results, so it needs none of the run's settings.
+std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options) {
     ReportSink sink = ReportSink::plain(standard_output());
     switch (options.format) {
         case ReportFormat::Json: return std::make_unique<JsonReport>(std::move(sink), ReportSettings{});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runner/report/report_formatter.hpp"
+#include "runner/report/report_writer.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
@@ -22,10 +23,10 @@ public:
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
-    IoStatus write_result_word(const CompletedCase& completed);
-    IoStatus write_time(const CompletedCase& completed);
+    void write_result_word(const CompletedCase& completed);
+    void write_time(const CompletedCase& completed);
 
-    ReportSink sink_;
+    ReportWriter out_;
     ReportSettings settings_;
 };
 

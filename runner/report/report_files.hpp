@@ -93,9 +93,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The console report and the report files as one formatter: every event goes
-// to `console` first, then to `files`; the console's answer decides the run.
-std::unique_ptr<ReportFormatter> with_report_files(std::unique_ptr<ReportFormatter> console,
-                                                   std::unique_ptr<ReportFiles> files);
-
 }  // namespace golden

@@ -31,8 +31,6 @@ struct ReportSettings {
     std::size_t name_width = 0;
     // Execution times are shown, and coloured against these limits (pretty).
     std::optional<TimeLimits> time_limits = std::nullopt;
-    // Result words in colour (console).
-    bool colors_on = false;
     // More than one worker thread: case labels go out with the results (console).
     bool parallel = false;
     // The captured output of passing cases is shown too (--show-output).

@@ -1,4 +1,5 @@
 // Creating the log file and writing its lines.
+// WIRE FORMAT: tools read these lines; their layout must not change.
 #include "runner/report/run_log.hpp"
 
 #include <utility>
@@ -33,6 +34,12 @@ std::string run_log_line(const CompletedCase& completed) {
     return line + "\n";
 }
 
+std::string listing_log_line(std::string_view kind_word, std::string_view name) {
+    std::string line;
+    line.append(kind_word).append(" ").append(name).append("\n");
+    return line;
+}
+
 IoResult<RunLog> RunLog::create(const std::filesystem::path& path) {
     auto file = LogFile::create(path);
     if (!file.ok()) return Err{std::move(file).error()};
@@ -40,5 +47,9 @@ IoResult<RunLog> RunLog::create(const std::filesystem::path& path) {
 }
 
 IoStatus RunLog::log_result(const CompletedCase& completed) { return file_.write(run_log_line(completed)); }
+
+IoStatus RunLog::report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) {
+    return file_.write(listing_log_line(kind_word, desc.name));
+}
 
 }  // namespace golden

@@ -2,16 +2,14 @@
 #include "runner/report/summary_line.hpp"
 
 #include "runner/report/console_text.hpp"
-#include "runner/report/console_write.hpp"
 
 namespace golden {
 
-IoStatus write_summary_line(ReportSink& sink, const RunSummary& summary, bool colors_on) {
-    if (auto error = write_text(sink, "\ntest result: "); error.failed()) return error;
-    IoStatus word = summary.failed == 0 ? write_word(sink, "ok", ReportColor::Green, colors_on)
-                                        : write_word(sink, "FAILED", ReportColor::Red, colors_on);
-    if (word.failed()) return word;
-    return write_text(sink, summary_counts_text(summary));
+void write_summary_line(ReportWriter& out, const RunSummary& summary) {
+    out.text("\ntest result: ");
+    if (summary.failed == 0) out.word("ok", ReportColor::Green);
+    else out.word("FAILED", ReportColor::Red);
+    out.text(summary_counts_text(summary));
 }
 
 }  // namespace golden

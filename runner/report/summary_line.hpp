@@ -2,11 +2,11 @@
 #pragma once
 
 #include "runner/base/records.hpp"
-#include "runner/report/terminal/report_sink.hpp"
+#include "runner/report/report_writer.hpp"
 
 namespace golden {
 
 // "\ntest result: ", "ok" in green or "FAILED" in red, then the counts.
-IoStatus write_summary_line(ReportSink& sink, const RunSummary& summary, bool colors_on);
+void write_summary_line(ReportWriter& out, const RunSummary& summary);
 
 }  // namespace golden

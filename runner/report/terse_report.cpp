@@ -2,7 +2,6 @@
 #include "runner/report/terse_report.hpp"
 
 #include "runner/report/console_text.hpp"
-#include "runner/report/console_write.hpp"
 #include "runner/report/summary_line.hpp"
 
 namespace golden {
@@ -15,90 +14,85 @@ constexpr std::size_t kLineLength = 88;
 }  // namespace
 
 TerseReport::TerseReport(ReportSink sink, ReportSettings settings)
-    : sink_(std::move(sink)), settings_(std::move(settings)) {}
+    : out_(std::move(sink)), settings_(std::move(settings)) {}
 
-IoStatus TerseReport::begin_listing() { return {}; }
+IoStatus TerseReport::begin_listing() { return out_.status(); }
 
 IoStatus TerseReport::report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) {
-    return write_text(sink_, listed_case_line(desc.name, kind_word));
+    out_.text(listed_case_line(desc.name, kind_word));
+    return out_.status();
 }
 
-IoStatus TerseReport::end_listing(const ListingCounts&) { return {}; }
+IoStatus TerseReport::end_listing(const ListingCounts&) { return out_.status(); }
 
 IoStatus TerseReport::report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     announced_ = count;
-    return write_text(sink_, header_line(count, shuffle_seed));
+    out_.text(header_line(count, shuffle_seed));
+    return out_.status();
 }
 
 IoStatus TerseReport::report_case_start(const MarkedDescriptor& desc) {
-    if (settings_.parallel || desc.padding != PaddingMark::PadRight) return {};
-    return write_text(sink_, case_label(desc, settings_.name_width));
+    if (!settings_.parallel && desc.padding == PaddingMark::PadRight) {
+        out_.text(case_label(desc, settings_.name_width));
+    }
+    return out_.status();
 }
 
 IoStatus TerseReport::report_case_timeout(const MarkedDescriptor& desc) {
-    return write_text(sink_, timeout_line(desc.name()));
+    out_.text(timeout_line(desc.name()));
+    return out_.status();
 }
 
 IoStatus TerseReport::report_case_result(const CompletedCase& completed) {
     switch (completed.outcome.kind) {
-        case OutcomeKind::Ok: return write_short_result(".", ReportColor::Green);
-        case OutcomeKind::Ignored: return write_short_result("i", ReportColor::Yellow);
+        case OutcomeKind::Ok: write_short_result(".", ReportColor::Green); break;
+        case OutcomeKind::Ignored: write_short_result("i", ReportColor::Yellow); break;
         case OutcomeKind::Failed:
         case OutcomeKind::FailedWithMessage:
-        case OutcomeKind::TimeLimitFailed: return write_failure_line(completed);
+        case OutcomeKind::TimeLimitFailed: write_failure_line(completed); break;
         case OutcomeKind::Bench:
-            if (settings_.parallel) {
-                if (auto error = write_text(sink_, case_label(completed.desc, settings_.name_width)); error.failed()) return error;
-            }
-            if (auto error = write_word(sink_, "bench", ReportColor::Cyan, settings_.colors_on); error.failed()) return error;
-            return write_text(sink_, ": " + bench_figures(completed.outcome.bench) + "\n");
+            if (settings_.parallel) out_.text(case_label(completed.desc, settings_.name_width));
+            out_.word("bench", ReportColor::Cyan);
+            out_.text(": " + bench_figures(completed.outcome.bench) + "\n");
+            break;
     }
-    return {};
+    return out_.status();
 }
 
-IoStatus TerseReport::write_short_result(std::string_view character, ReportColor color) {
-    if (auto error = write_word(sink_, character, color, settings_.colors_on); error.failed()) return error;
+void TerseReport::write_short_result(std::string_view character, ReportColor color) {
+    out_.word(character, color);
     ++reported_;
     ++line_chars_;
-    if (line_chars_ % kLineLength == kLineLength - 1) return write_progress();
-    return {};
+    if (line_chars_ % kLineLength == kLineLength - 1) write_progress();
 }
 
-IoStatus TerseReport::write_failure_line(const CompletedCase& completed) {
-    if (line_chars_ != 0) {
-        if (auto error = write_progress(); error.failed()) return error;
-    }
+void TerseReport::write_failure_line(const CompletedCase& completed) {
+    if (line_chars_ != 0) write_progress();
     ++reported_;
-    if (auto error = write_text(sink_, completed.desc.name() + " --- "); error.failed()) return error;
-    if (auto error = write_word(sink_, "FAILED", ReportColor::Red, settings_.colors_on); error.failed()) return error;
-    if (auto error = write_text(sink_, "\n"); error.failed()) return error;
+    out_.text(completed.desc.name() + " --- ");
+    out_.word("FAILED", ReportColor::Red);
+    out_.text("\n");
     line_chars_ = 0;
-    return {};
 }
 
 // " 87/100\n"; the next result starts a new line.
-IoStatus TerseReport::write_progress() {
+void TerseReport::write_progress() {
     line_chars_ = 0;
-    return write_text(sink_, " " + std::to_string(reported_) + "/" + std::to_string(announced_) + "\n");
+    out_.text(" " + std::to_string(reported_) + "/" + std::to_string(announced_) + "\n");
 }
 
 IoResult<bool> TerseReport::report_run_end(const RunSummary& summary) {
-    if (settings_.show_output) {
-        if (auto error = write_text(sink_, section_text("successes", summary.successes)); error.failed()) return Err(error.error());
-    }
+    if (settings_.show_output) out_.text(section_text("successes", summary.successes));
     // Time-limit failures count in the summary line but are not listed here.
-    if (summary.failed != 0) {
-        if (auto error = write_text(sink_, section_text("failures", summary.failures)); error.failed())
-            return Err(error.error());
-    }
-    if (auto error = write_summary_line(sink_, summary, settings_.colors_on); error.failed()) return Err(error.error());
+    if (summary.failed != 0) out_.text(section_text("failures", summary.failures));
+    write_summary_line(out_, summary);
     if (announced_ == 1 && summary.ignores.size() == 1) {
         const auto& only = summary.ignores.front().desc;
         if (only.descriptor.ignore_message) {
-            auto text = "test: " + only.name() + ", ignore_message: " + *only.descriptor.ignore_message + "\n\n";
-            if (auto error = write_text(sink_, text); error.failed()) return Err(error.error());
+            out_.text("test: " + only.name() + ", ignore_message: " + *only.descriptor.ignore_message + "\n\n");
         }
     }
+    if (IoStatus status = out_.status(); status.failed()) return Err{std::move(status).error()};
     return summary.failed == 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runner/report/report_formatter.hpp"
+#include "runner/report/report_writer.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
 namespace golden {
@@ -22,11 +23,11 @@ public:
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
-    IoStatus write_short_result(std::string_view character, ReportColor color);
-    IoStatus write_failure_line(const CompletedCase& completed);
-    IoStatus write_progress();
+    void write_short_result(std::string_view character, ReportColor color);
+    void write_failure_line(const CompletedCase& completed);
+    void write_progress();
 
-    ReportSink sink_;
+    ReportWriter out_;
     ReportSettings settings_;
     std::size_t reported_ = 0;    // results written: ok, ignored and failed
     std::size_t line_chars_ = 0;  // result characters on the current line

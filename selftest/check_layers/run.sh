@@ -2,7 +2,7 @@
 # The include check against a small tree: it reports exactly the offences the
 # tree holds (an upward include, a toolkit file reaching into the run driver,
 # a system file and a _WIN32 test outside the platform folder), passes the
-# allowed includes and the known exception, and fails; and it passes the
+# allowed includes, and fails; and it passes the
 # project itself.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

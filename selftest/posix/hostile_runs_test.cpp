@@ -239,6 +239,65 @@ TEST(HostileRuns, OneSignalEndsARunnerBlockedInAWriteOrAnOpen) {
     }
 }
 
+// Whether the process has a handler of its own for SIGTERM (its SigCgt mask
+// in /proc), which run_suite installs just before it prepares the report.
+bool catches_sigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("SigCgt:")) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+// A signal before the first case starts: the suite is held opening a log
+// file that is a fifo, which it cannot open until a reader comes; the signal
+// arrives there, and the parallel run then finds nothing running.
+TEST(HostileRuns, ASignalBeforeTheFirstCaseEndsAParallelRunAtOnce) {
+    HostileSetting setting("exec sleep 600");
+    const fs::path fifo = setting.workspace.path() / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> storage;
+    for (char** entry = environ; *entry != nullptr; ++entry) storage.emplace_back(*entry);
+    for (const EnvironmentEntry& entry : setting.environment()) storage.push_back(entry.name + "=" + entry.value);
+    std::vector<char*> envp;
+    for (std::string& text : storage) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string threads = "--test-threads=4", logfile = "--logfile=" + fifo.string();
+    char* argv[] = {const_cast<char*>(kSuite.c_str()), threads.data(), logfile.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t suite = 0;
+    ASSERT_EQ(posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    auto give_up = std::chrono::steady_clock::now() + kNoHang;
+    while (!catches_sigterm(suite) && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(catches_sigterm(suite)) << "the suite never installed its handlers";
+    ::kill(suite, SIGTERM);
+    // Now let the suite open its log; it writes nothing there, as no case ends.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    int status = 0;
+    while (::waitpid(suite, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ::close(reader);
+    if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+        ::kill(suite, SIGKILL);
+        ::waitpid(suite, &status, 0);
+        FAIL() << "the suite waited for a result that no case would send";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the signal, status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(setting.tool_pids().empty()) << "no tool started after the signal";
+    EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+}
+
 // One hostile way to start the suite: a bash script that starts it (as "$0"),
 // the tool's behaviour, and what must come of it.
 struct HostileRun {

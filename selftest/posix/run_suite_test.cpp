@@ -1,6 +1,8 @@
-// run_suite end to end through the fixture executable where the behaviour is
-// POSIX's own: a stack overflow ends the run by SIGSEGV, and a standard
-// output whose reader has gone is an I/O error rather than SIGPIPE.
+// run_suite where the behaviour is POSIX's own: an interruption is answered
+// as the signal to end by; end to end through the fixture executable, a stack
+// overflow ends the run by SIGSEGV, a standard output whose reader has gone is
+// an I/O error rather than SIGPIPE, and the colour conventions of the
+// environment reach the report.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include "runner/execution/run_suite.hpp"
+#include "selftest/case_table_fixture.hpp"
 #include "golden/child_process.hpp"
 #include "golden_build_paths.hpp"
 
@@ -75,6 +81,56 @@ TEST(RunSuite, AClosedStandardOutputIsAnIoErrorNotASignal) {
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), 101);
         EXPECT_EQ(errors, "error: io error when listing tests: BrokenPipe (os error 32): \"Broken pipe\"\n");
+    }
+}
+
+FailureText interrupts_its_run() {
+    std::raise(SIGTERM);
+    return std::nullopt;
+}
+
+TEST(RunSuite, AnInterruptedRunAnswersItsSignalAndLeavesTheProcessAlive) {
+    CaseDescriptor interrupting = fixture::plain_case("interrupts_its_run");
+    interrupting.case_fn = &interrupts_its_run;
+    std::vector<CaseDescriptor> table = {interrupting, fixture::plain_case("never_started")};
+    for (const char* threads : {"1", "2"}) {
+        SuiteEnding ending =
+            run_suite(std::vector<std::string>{"golden_fixture", "--format", "terse", "--test-threads", threads}, table);
+        ASSERT_TRUE(std::holds_alternative<EndBySignal>(ending)) << threads;
+        EXPECT_EQ(std::get<EndBySignal>(ending).signal, SIGTERM) << threads;
+    }
+    // The handlers are gone again: the signal's own disposition is back.
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// With no --color, NO_COLOR and CLICOLOR_FORCE decide; without a usable
+// terminal description nothing is coloured whatever they say.
+TEST(RunSuite, ColourConventionsOfTheEnvironmentReachTheReport) {
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<suite::EnvironmentEntry> env;
+        bool coloured;
+    };
+    const Row rows[] = {
+        {{}, {{"TERM", "xterm"}}, false},
+        {{}, {{"TERM", "xterm"}, {"CLICOLOR_FORCE", "1"}}, true},
+        {{}, {{"TERM", "xterm"}, {"CLICOLOR_FORCE", "1"}, {"NO_COLOR", "1"}}, false},
+        {{"--color", "always"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, true},
+        {{"--color", "never"}, {{"TERM", "xterm"}, {"CLICOLOR_FORCE", "1"}}, false},
+        {{}, {{"TERM", "no-such-terminal"}, {"CLICOLOR_FORCE", "1"}}, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.push_back("passing::quiet");
+        std::vector<suite::EnvironmentEntry> env = row.env;
+        env.push_back({"TEST_BACKTRACE", "0"});
+        auto ran = suite::run_captured(suite::Command{kFixture, args, env});
+        ASSERT_TRUE(ran.ok()) << describe(ran.error());
+        const std::string text = out_text(ran.value());
+        EXPECT_NE(text.find("test passing::quiet ... "), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b') != std::string::npos, row.coloured) << "row " << (&row - rows) << "\n" << text;
     }
 }
 

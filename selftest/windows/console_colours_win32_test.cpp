@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/console_write.hpp"
+#include "runner/report/report_writer.hpp"
+#include "runner/report/terminal/run_colours.hpp"
 #include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/terminal/console_terminal.hpp"
 #include "runner/report/terminal/open_report_sink.hpp"
@@ -163,9 +164,11 @@ TEST(Win32ConsoleColours, EachReportColourColoursItsWordAndTheStartColoursComeBa
         ReportSink sink = open_report_sink(TerminalEnvironment{}, std::make_shared<ConsoleHandleOutput>(),
                                            platform::console());
         ASSERT_NE(dynamic_cast<ConsoleTerminal*>(sink.terminal()), nullptr);
-        ASSERT_TRUE(write_text(sink, "test a ... ").ok());
-        ASSERT_TRUE(write_word(sink, "WORD", row.color, true).ok());
-        ASSERT_TRUE(write_text(sink, " end").ok());
+        ReportWriter out(std::move(sink));
+        out.text("test a ... ");
+        out.word("WORD", row.color);
+        out.text(" end");
+        ASSERT_TRUE(out.status().ok());
 
         const std::wstring expected_text = L"test a ... WORD end";
         const DWORD cells = static_cast<DWORD>(expected_text.size());
@@ -182,8 +185,14 @@ TEST(Win32ConsoleColours, ColoursOffChangeNoAttribute) {
     ScreenBuffer buffer(kStartAttributes);
     REQUIRE_CONSOLE_BUFFER(buffer);
     StandardOutputAs output(buffer.handle());
-    ReportSink sink = open_report_sink(TerminalEnvironment{}, std::make_shared<ConsoleHandleOutput>(), platform::console());
-    ASSERT_TRUE(write_word(sink, "FAILED", ReportColor::Red, false).ok());
+    // Colours off: the run's decision gives the report a plain sink.
+    RunOptions never;
+    never.color = ColorMode::Never;
+    RunColours colours = decide_run_colours(never, Environment{});
+    ASSERT_EQ(colours.sink.terminal(), nullptr);
+    ReportWriter out(std::move(colours.sink));
+    out.word("FAILED", ReportColor::Red);
+    ASSERT_TRUE(out.status().ok());
     EXPECT_EQ(buffer.text(6), L"FAILED");
     EXPECT_EQ(buffer.attributes(6), std::vector<WORD>(6, kStartAttributes));
     EXPECT_EQ(buffer.current_attributes(), kStartAttributes);

@@ -1,6 +1,7 @@
 // Foreground and reset sequences taken from a terminal description.
 #include "runner/report/terminal/escape_terminal.hpp"
 
+#include "runner/report/terminal/output_colours_of.hpp"
 #include "runner/report/terminal/terminfo_library.hpp"
 
 namespace golden {
@@ -44,5 +45,7 @@ IoResult<bool> EscapeTerminal::write_expansion(const char* capability,
     if (auto error = output_->write(expanded.value()); error.failed()) return Err(std::move(error).error());
     return true;
 }
+
+OutputColours EscapeTerminal::text_colours() const { return escape_output_colours(description_); }
 
 }  // namespace golden

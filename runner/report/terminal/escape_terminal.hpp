@@ -25,6 +25,8 @@ public:
     IoResult<bool> set_foreground(std::uint32_t color) override;
     // Writes the first of "sgr0", "sgr" and "op" that the description has.
     IoResult<bool> reset_colors() override;
+    // The sequences this terminal writes for the report's colours.
+    OutputColours text_colours() const override;
 
     std::uint32_t color_count() const { return color_count_; }
     const TermDescription& description() const { return description_; }

@@ -4,9 +4,7 @@
 
 #include <memory>
 
-#include "runner/report/terminal/color_choice.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
-#include "runner/report/terminal/open_report_sink.hpp"
 
 namespace golden {
 
@@ -38,14 +36,6 @@ OutputColours escape_output_colours(const TermDescription& description) {
     colours.yellow = foreground(description, ReportColor::Yellow);
     colours.cyan = foreground(description, ReportColor::Cyan);
     return colours;
-}
-
-OutputColours report_output_colours(const RunOptions& options, const Environment& environment) {
-    if (options.format != ReportFormat::Pretty && options.format != ReportFormat::Terse) return {};
-    if (!choose_colors(options)) return {};
-    auto description = find_term_description(TerminalEnvironment{environment.get("TERM"), environment.get("MSYSCON")});
-    if (!description) return {};
-    return escape_output_colours(*description);
 }
 
 }  // namespace golden

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "runner/values/io_error.hpp"
+#include "runner/cases/output_colours.hpp"
 
 namespace golden {
 
@@ -57,6 +58,9 @@ public:
     virtual IoResult<bool> set_foreground(std::uint32_t color) = 0;
     // Answers whether the colours were reset.
     virtual IoResult<bool> reset_colors() = 0;
+    // The sequences with which text written inline gets the same colours;
+    // none for a terminal that does not colour by sequences in the text.
+    virtual OutputColours text_colours() const { return {}; }
 };
 
 class ReportSink {

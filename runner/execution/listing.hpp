@@ -1,5 +1,5 @@
 // The --list driver: the cases a run with the same options would select,
-// handed to a report formatter and copied, one line each, to the log file.
+// handed to a report formatter and, as one more listener, to the log file.
 #pragma once
 
 #include <span>

@@ -1,0 +1,34 @@
+// Listing the cases: selection without admission, the kind word and counts of
+// each case, heard by the listing writer and the log beside it.
+#include "runner/execution/listing.hpp"
+
+#include <utility>
+
+#include "runner/report/report_fan_out.hpp"
+#include "runner/selection/selection.hpp"
+
+namespace golden {
+
+namespace {
+
+std::string_view kind_word(const CaseDescriptor& desc) { return is_benchmark(desc) ? "benchmark" : "test"; }
+
+}  // namespace
+
+IoStatus list_cases(const RunOptions& options, std::span<const CaseDescriptor> table, ReportFormatter& writer) {
+    auto report = report_with_log(writer, options.logfile);
+    if (!report.ok()) return std::move(report).error();
+
+    if (IoStatus status = report.value().begin_listing(); status.failed()) return status;
+
+    ListingCounts counts;
+    for (const CaseDescriptor& desc : select_cases(options, table)) {
+        const std::string_view kind = kind_word(desc);
+        ++(is_benchmark(desc) ? counts.benchmarks : counts.tests);
+        if (desc.ignore) ++counts.ignored;
+        if (IoStatus status = report.value().report_listed_case(desc, kind); status.failed()) return status;
+    }
+    return report.value().end_listing(counts);
+}
+
+}  // namespace golden
