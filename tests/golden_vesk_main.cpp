@@ -1,11 +1,13 @@
 // Entry point of the golden suite: refuses an unusable VESK_TIMEOUT or
-// GOLDEN_CASE_TIMEOUT or GOLDEN_CASE_FILES before anything runs, then hands the
-// arguments and the case registry (with the case files' cases when
-// GOLDEN_CASE_FILES names a directory) to the runner.
+// GOLDEN_CASE_TIMEOUT or GOLDEN_CASE_FILES before anything runs, then hands
+// the arguments and every case marked in the program (with the case files'
+// cases when GOLDEN_CASE_FILES names a directory) to the runner. The program's
+// cases are the suite's CaseRegistry; taking them from the program's registry
+// means a case marked in any file linked in is run.
 #include "golden/case_files/case_file_runner.hpp"
 #include "runner/capture/output_capture.hpp"
+#include "runner/cases/case_markers.hpp"
 #include "runner/execution/run_suite.hpp"
-#include "tests/golden_vesk.hpp"
 #include "golden/tool_launcher.hpp"
 
 int main(int argc, char** argv) {
@@ -21,8 +23,9 @@ int main(int argc, char** argv) {
         return 101;
     }
     auto args = golden::process_arguments(argc, argv);
-    if (case_files.value().empty()) return golden::carry_out(golden::run_suite(args, golden::suite::CaseRegistry));
-    auto cases = golden::case_files::with_case_files(golden::suite::CaseRegistry, case_files.value());
+    const std::vector<golden::CaseDescriptor> marked = golden::program_registry(golden::CaseKind::Integration);
+    if (case_files.value().empty()) return golden::carry_out(golden::run_suite(args, marked));
+    auto cases = golden::case_files::with_case_files(marked, case_files.value());
     golden::case_files::install_case_files(std::move(case_files).value());
     return golden::carry_out(golden::run_suite(args, cases));
 }

@@ -177,6 +177,85 @@ TEST_F(DiscoverCases, ListsEachCaseWithItsPropertiesAndARenamedCaseNeverStaysGre
     EXPECT_EQ(listed.output.find("renamed_before"), std::string::npos) << listed.output;
 }
 
+// A case table read from a directory when the program starts, as golden case
+// files are: the listing and every case get the directory through
+// ENVIRONMENT, and a file added to it is a test at the next CTest run, with
+// no rebuild, because the directory is watched.
+const char* const kDirectoryProject = R"(cmake_minimum_required(VERSION 3.25)
+project(directory_check LANGUAGES CXX)
+find_package(golden_runner CONFIG REQUIRED)
+add_executable(fixture fixture.cpp)
+target_link_libraries(fixture PRIVATE golden::runner golden::runner_main)
+enable_testing()
+golden_discover_cases(TARGET fixture ENVIRONMENT FIXTURE_CASE_DIR=${CMAKE_SOURCE_DIR}/cases
+                      WATCH ${CMAKE_SOURCE_DIR}/cases)
+)";
+
+const char* const kDirectoryFixture = R"(// One case per file of FIXTURE_CASE_DIR.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "runner/cases/check.hpp"
+#include "runner/cases/suite_cases.hpp"
+
+// Passes only where the case runs with the directory in its environment.
+golden::FailureText from_directory() {
+    golden::check(std::getenv("FIXTURE_CASE_DIR") != nullptr, "FIXTURE_CASE_DIR is not set for the case");
+    return std::nullopt;
+}
+
+std::span<const golden::CaseDescriptor> golden::suite_cases() {
+    static const std::vector<golden::CaseDescriptor> cases = [] {
+        std::vector<golden::CaseDescriptor> table;
+        if (const char* dir = std::getenv("FIXTURE_CASE_DIR")) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                golden::CaseDescriptor desc;
+                desc.name = "file_" + entry.path().stem().string();
+                desc.kind = golden::CaseKind::Unit;
+                desc.case_fn = &from_directory;
+                table.push_back(desc);
+            }
+        }
+        std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        return table;
+    }();
+    return cases;
+}
+)";
+
+TEST(DiscoverCasesFromADirectory, AFileAddedToTheWatchedDirectoryIsATestWithoutARebuild) {
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path source = scratch.path() / "project";
+    const fs::path build = scratch.path() / "build";
+    fs::create_directories(source / "cases");
+    std::ofstream(source / "CMakeLists.txt") << kDirectoryProject;
+    std::ofstream(source / "fixture.cpp") << kDirectoryFixture;
+    std::ofstream(source / "cases" / "one.txt") << "one";
+    ToolRun configured = run_program(GOLDEN_CMAKE_COMMAND, {"-S", source.string(), "-B", build.string(),
+                                                            "-DCMAKE_CXX_COMPILER=" GOLDEN_CXX_COMPILER,
+                                                            "-Dgolden_runner_DIR=" GOLDEN_BINARY_DIR "/golden_runner_package"});
+    ASSERT_EQ(configured.exit_code, 0) << configured.output;
+    ToolRun built = run_program(GOLDEN_CMAKE_COMMAND, {"--build", build.string()});
+    ASSERT_EQ(built.exit_code, 0) << built.output;
+
+    ToolRun listed = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", build.string(), "-N"});
+    EXPECT_NE(listed.output.find(": fixture.file_one\n"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("Total Tests: 1\n"), std::string::npos) << listed.output;
+
+    // A new file; the directory's time is moved on so that it is surely newer
+    // than the listing, whatever the file system's time resolution.
+    std::ofstream(source / "cases" / "two.txt") << "two";
+    fs::last_write_time(source / "cases", fs::file_time_type::clock::now() + std::chrono::seconds(2));
+    ToolRun run = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", build.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("fixture.file_one ...."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("fixture.file_two ...."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("100% tests passed, 0 tests failed out of 2"), std::string::npos) << run.output;
+}
+
 TEST(ProjectCTest, ListsEveryRegisteredCaseAndCaseFileByNameBesideTheWholeSuite) {
     // The cases come from the registry and the case files of the project, so
     // that adding a case adds a test here without changing this one.
