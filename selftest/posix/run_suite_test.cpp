@@ -84,8 +84,10 @@ TEST(RunSuite, AClosedStandardOutputIsAnIoErrorNotASignal) {
     }
 }
 
+// Sent to the process, as a terminal or a job control would: case threads
+// block the interruption signals, so it is the main thread that hears it.
 FailureText interrupts_its_run() {
-    std::raise(SIGTERM);
+    kill(getpid(), SIGTERM);
     return std::nullopt;
 }
 
