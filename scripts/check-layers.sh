@@ -30,12 +30,8 @@ golden            runner/values runner/platform runner/base runner/capture runne
 exceptions=''
 
 # Files that call the system (*_posix.cpp, *_linux.cpp, *_win32.cpp) and
-# tests of _WIN32 belong in runner/platform. The terminal-description library
-# of the report is still to move there.
-seam_exceptions='
-runner/report/terminal/terminfo_library_posix.cpp
-runner/report/terminal/terminfo_library_win32.cpp
-'
+# tests of _WIN32 belong in runner/platform.
+seam_exceptions=''
 
 sources=()
 for folder in runner golden tests; do
