@@ -1,23 +1,31 @@
 // Thread names live in a thread-local string: the system's own thread names
-// are cut to 15 bytes, too short for case names.
+// are cut to 15 bytes, too short for case names. Readers see it through a
+// plain thread-local pointer: a thread-local with a destructor registers that
+// destructor (and allocates) on its first use, which a signal handler that
+// reads the name must never cause.
 #include "runner/capture/thread_identity.hpp"
 
-#include <optional>
+#include <memory>
 
 #include "runner/platform/threads.hpp"
 
 namespace golden {
 
 namespace {
-thread_local std::optional<std::string> thread_name;
+thread_local std::unique_ptr<std::string> owned_thread_name;  // touched only by naming
+thread_local const std::string* thread_name = nullptr;        // read anywhere
 }
 
 void set_current_thread_name(const std::string& name) {
-    thread_name = name;
+    owned_thread_name = std::make_unique<std::string>(name);
+    thread_name = owned_thread_name.get();
     platform::set_system_thread_name(name);
 }
 
-void clear_current_thread_name() { thread_name.reset(); }
+void clear_current_thread_name() {
+    thread_name = nullptr;
+    owned_thread_name.reset();
+}
 
 std::string current_thread_name() {
     if (thread_name) return *thread_name;
