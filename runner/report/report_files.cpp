@@ -3,12 +3,12 @@
 // host name, times, failure messages, the output as the failure's text).
 #include "runner/report/report_files.hpp"
 
-#include <system_error>
 #include <utility>
 
 #include "runner/base/lossy_text.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/replace_file.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/json_text.hpp"
 #include "runner/report/junit_text.hpp"
@@ -97,24 +97,6 @@ std::optional<std::string> failed_check_message(const CompletedCase& completed) 
     return std::nullopt;
 }
 
-IoStatus write_file_whole(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path temporary = file;
-    temporary += ".partial";
-    auto created = platform::create_file_for_writing(temporary);
-    if (!created.ok()) return created.error();
-    IoStatus written = platform::write_all_to(created.value(), bytes);
-    platform::close_file(created.value());
-    std::error_code failed;
-    if (written.ok()) {
-        std::filesystem::rename(temporary, file, failed);
-        if (!failed) return {};
-    }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    if (written.failed()) return written;
-    return IoError::custom(IoErrorKind::Other, failed.message());
-}
-
 ReportFiles::ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host)
     : paths_(std::move(paths)), settings_(std::move(settings)), host_(std::move(host)) {
     json_ = std::make_unique<JsonReport>(ReportSink::plain(json_lines_), settings_);
@@ -154,12 +136,12 @@ IoResult<bool> ReportFiles::report_run_end(const RunSummary& summary) {
 
 IoStatus ReportFiles::write_files(const RunSummary* summary) {
     if (paths_.json) {
-        if (IoStatus status = write_file_whole(*paths_.json, json_lines_->bytes()); status.failed()) {
+        if (IoStatus status = platform::replace_file(*paths_.json, json_lines_->bytes()); status.failed()) {
             return report_file_error(*paths_.json, paths_.json_variable, status.error());
         }
     }
     if (paths_.junit) {
-        if (IoStatus status = write_file_whole(*paths_.junit, junit_document(summary)); status.failed()) {
+        if (IoStatus status = platform::replace_file(*paths_.junit, junit_document(summary)); status.failed()) {
             return report_file_error(*paths_.junit, paths_.junit_variable, status.error());
         }
     }

@@ -47,10 +47,6 @@ std::string junit_timestamp(std::chrono::system_clock::time_point when);
 // Nothing when none is there.
 std::optional<std::string> failed_check_message(const CompletedCase& completed);
 
-// Writes `bytes` into a temporary file beside `file`, then renames it over
-// `file`; on an error the temporary file is removed.
-[[nodiscard]] IoStatus write_file_whole(const std::filesystem::path& file, std::string_view bytes);
-
 // Listens to a run like a formatter and keeps the report files up to date.
 // Case times are measured here from start to result, so the other reports
 // stay as they are.
