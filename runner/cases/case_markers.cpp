@@ -47,12 +47,6 @@ std::vector<ProgramSite>& program_sites() {
 }  // namespace
 
 void register_program_site(const CaseSite& site, std::string_view source_path) {
-    // The build maps the project directory away from file names. A compiler
-    // cache may hand the compiler the source as a path relative to the build
-    // directory instead ("../../tests/x.cpp"), which the mapping misses; the
-    // build directory lies inside the project, so what follows the climb is
-    // the path in the project.
-    while (source_path.starts_with("../")) source_path.remove_prefix(3);
     program_sites().push_back(ProgramSite{site, source_path});
 }
 
