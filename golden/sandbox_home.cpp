@@ -41,7 +41,10 @@ IoStatus write_file(const std::filesystem::path& path, std::string_view text) {
 
 }  // namespace
 
-SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
+SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {
+    // Removed by the guard should the runner die while the sandbox exists.
+    platform::guard_directory(utf8_of(path_));
+}
 
 SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
@@ -87,6 +90,7 @@ void SandboxHome::remove() {
         std::this_thread::sleep_for(kRemovalRetryPause);
         failed = remove_tree(path_);
     }
+    platform::release_directory(utf8_of(path_));
     if (failed) {
         // Never fails the case, but is never dropped either: it lands in the
         // case's output.

@@ -115,6 +115,8 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
             std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), slowest.value()));
     }
 
+    // Started before any case: it cleans up after a runner that is killed.
+    platform::start_guard();
     RunSettings settings;
     settings.concurrency = concurrency.value();
     settings.on_error = report_run_error;  // reported at once; the end waits for running cases
