@@ -19,8 +19,6 @@ namespace golden::suite {
 
 namespace {
 
-std::string_view text_of(const Bytes& bytes) { return bytes_text(bytes); }
-
 // The diff colours of the report the case's output appears in.
 DiffColours diff_colours() {
     OutputColours colours = output_colours();
@@ -56,7 +54,7 @@ void GoldenRun::check_exit_code(SourcePosition where) {
 
 void GoldenRun::check_stdout(SourcePosition where) {
     if (approving_) {
-        approve(".stdout", text_of(output_.stdout_bytes), where);
+        approve(".stdout", bytes_text(output_.stdout_bytes), where);
         return;
     }
     note_if_missing(".stdout");
@@ -64,8 +62,8 @@ void GoldenRun::check_stdout(SourcePosition where) {
     if (output_.stdout_bytes != golden) {
         const std::string path = repository_path(golden_file(base_, ".stdout"));
         mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
-                    unified_diff(text_of(golden), text_of(output_.stdout_bytes), path, "standard output of the tool",
-                                 diff_colours());
+                    unified_diff(bytes_text(golden), bytes_text(output_.stdout_bytes), path,
+                                 "standard output of the tool", diff_colours());
     }
     check_eq(output_.stdout_bytes, golden, where);
 }

@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,7 +38,7 @@ inline std::string render_value(std::integral auto value) {
     if constexpr (std::is_same_v<decltype(value), bool>) return value ? "true" : "false";
     else return std::to_string(value);
 }
-std::string render_value(const Bytes& bytes);
+std::string render_value(std::span<const std::uint8_t> bytes);
 // Text is shown quoted, with escapes for quotes, backslashes and controls.
 std::string render_value(std::string_view text);
 inline std::string render_value(const std::string& text) { return render_value(std::string_view(text)); }
