@@ -5,6 +5,7 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,6 +53,16 @@ template <class Message>
     requires std::same_as<Message, std::string>
 void check(bool condition, Message&& message, SourcePosition where = SourcePosition::current()) {
     if (!condition) fail(std::move(message), where);
+}
+
+// The same with a message that is built only when the check fails, so that a
+// passing check never pays for it (such as "..., got: " and a tool's whole
+// output): `message()` answers the text.
+template <class BuildMessage>
+    requires std::invocable<BuildMessage&> &&
+             std::convertible_to<std::invoke_result_t<BuildMessage&>, std::string>
+void check(bool condition, BuildMessage&& message, SourcePosition where = SourcePosition::current()) {
+    if (!condition) fail(std::string(std::invoke(message)), where);
 }
 
 // Passes when `condition` holds; otherwise "assertion failed: " + the
