@@ -62,8 +62,15 @@ CommandOutput run_writer(bool marker) {
 void check_writer_output(bool marker) {
     CommandOutput out = run_writer(marker);
     check_eq(suite::exit_code_of(out), 0, "exit code mismatch for the writer");
-    std::string errors = lossy_text(suite::bytes_text(out.stderr_bytes));
-    check(errors.find("END\n") != std::string::npos, "writer stderr should contain 'END', got: " + errors);
+    LossyTextView errors(suite::bytes_text(out.stderr_bytes));
+    check(errors.text().find("END\n") != std::string_view::npos,
+          [&] {
+              constexpr std::string_view kSentence = "writer stderr should contain 'END', got: ";
+              std::string message;
+              message.reserve(kSentence.size() + errors.text().size());
+              message.append(kSentence).append(errors.text());
+              return message;
+          });
 }
 
 FailureText passing_case() {

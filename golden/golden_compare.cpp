@@ -19,8 +19,6 @@ namespace golden::suite {
 
 namespace {
 
-std::string_view text_of(const Bytes& bytes) { return bytes_text(bytes); }
-
 // The diff colours of the report the case's output appears in.
 DiffColours diff_colours() {
     OutputColours colours = output_colours();
@@ -58,7 +56,7 @@ void GoldenRun::check_exit_code(SourcePosition where) {
     }
     note_if_missing(".exitcode");
     const std::int32_t golden = exit_code_from_file(file(".exitcode"), where);
-    if (actual != golden) {
+    if (explain_note_ && actual != golden) {
         mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(file(".exitcode")) +
                     ", which holds " + std::to_string(golden) + "\n";
     }
@@ -67,16 +65,18 @@ void GoldenRun::check_exit_code(SourcePosition where) {
 
 void GoldenRun::check_stdout(SourcePosition where) {
     if (approving_) {
-        approve(".stdout", text_of(output_.stdout_bytes), where);
+        approve(".stdout", bytes_text(output_.stdout_bytes), where);
         return;
     }
     note_if_missing(".stdout");
     const Bytes golden = bytes_from_file(file(".stdout"), where);
-    if (output_.stdout_bytes != golden) {
+    // Only GOLDEN_EXPLAIN shows the diff; without it a mismatch fails on
+    // the comparison alone.
+    if (explain_note_ && output_.stdout_bytes != golden) {
         const std::string path = repository_path(file(".stdout"));
         mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
-                    unified_diff(text_of(golden), text_of(output_.stdout_bytes), path, "standard output of the tool",
-                                 diff_colours());
+                    unified_diff(bytes_text(golden), bytes_text(output_.stdout_bytes), path,
+                                 "standard output of the tool", diff_colours());
     }
     check_eq(output_.stdout_bytes, golden, where);
 }

@@ -13,7 +13,7 @@ bool is_continuation_byte(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 // The length of the longest head of `bytes` within `limit` that does not end
 // inside a character (ill-formed bytes count as characters of their own).
-std::size_t cut_length(const Bytes& bytes, std::size_t limit) {
+std::size_t cut_length(std::span<const std::uint8_t> bytes, std::size_t limit) {
     if (bytes.size() <= limit) return bytes.size();
     std::size_t length = limit;
     std::size_t stepped = 0;
@@ -21,7 +21,7 @@ std::size_t cut_length(const Bytes& bytes, std::size_t limit) {
     return is_continuation_byte(bytes[length]) ? limit : length;
 }
 
-std::string stream_section(std::string_view title, const Bytes& bytes, std::size_t limit) {
+std::string stream_section(std::string_view title, std::span<const std::uint8_t> bytes, std::size_t limit) {
     std::string text =
         "  " + std::string(title) + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
     if (bytes.empty()) return text + ": empty\n";
@@ -38,7 +38,7 @@ std::string shell_command_text(const Command& command) {
     return text;
 }
 
-std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
+std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit) {
     if (bytes.empty()) return "    empty\n";
     const std::size_t shown = cut_length(bytes, limit);
     std::string_view head(reinterpret_cast<const char*>(bytes.data()), shown);

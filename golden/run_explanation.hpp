@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "golden/child_process.hpp"
@@ -21,7 +23,7 @@ std::string shell_command_text(const Command& command);
 // `limit` bytes (cut before a character that does not fit), followed by a line
 // saying how many bytes were left out. "empty" lines for an empty stream, and
 // a note when the last line has no line feed.
-std::string stream_excerpt(const Bytes& bytes, std::size_t limit = kExcerptLimit);
+std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit = kExcerptLimit);
 
 // The explanation block, each line starting "GOLDEN_EXPLAIN: " or indented:
 //   GOLDEN_EXPLAIN: the tool run of this case

@@ -27,7 +27,7 @@ suite::CommandOutput run_fixture(std::vector<std::string> args, std::vector<suit
     env.insert(env.begin(), {"TEST_BACKTRACE", "0"});
     auto ran = suite::run_captured(Command{kFixture, std::move(args), std::move(env)});
     EXPECT_TRUE(ran.ok());
-    return ran.ok() ? ran.value() : suite::CommandOutput{};
+    return ran.ok() ? std::move(ran).value() : suite::CommandOutput{};
 }
 
 std::string out_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stdout_bytes)); }

@@ -25,7 +25,20 @@ Command with_args(Command command, std::initializer_list<std::string_view> args)
     return command;
 }
 
-std::string stderr_text(const CommandOutput& out) { return lossy_text(bytes_text(out.stderr_bytes)); }
+// The standard error as text: a view of the bytes when they are valid UTF-8.
+LossyTextView stderr_text(const CommandOutput& out) { return LossyTextView(bytes_text(out.stderr_bytes)); }
+
+// The message of a failed check of the standard error: `sentence`, then
+// ", got: " and the whole text. Built only when the check fails.
+auto got_message(std::string_view sentence, const LossyTextView& errors) {
+    return [sentence, &errors] {
+        constexpr std::string_view kGot = ", got: ";
+        std::string message;
+        message.reserve(sentence.size() + kGot.size() + errors.text().size());
+        message.append(sentence).append(kGot).append(errors.text());
+        return message;
+    };
+}
 
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
@@ -40,9 +53,9 @@ GOLDEN_CASE(golden_list_empty) {
     GoldenRun golden("list_empty", command, out);
     golden.check_exit_code();
     golden.check_stdout();
-    std::string errors = stderr_text(out);
+    LossyTextView errors = stderr_text(out);
     check(contains(errors, "No online listeners. Pass --all to include offline."),
-          "list_empty stderr should contain the LIST-05 hint, got: " + errors);
+          got_message("list_empty stderr should contain the LIST-05 hint", errors));
 }
 
 GOLDEN_CASE(golden_unknown_cmd) {
@@ -51,9 +64,9 @@ GOLDEN_CASE(golden_unknown_cmd) {
     CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh foobar");
     GoldenRun golden("unknown_cmd", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "foobar"), "unknown_cmd stderr should mention 'foobar', got: " + errors);
-    check(contains(errors, "Usage:"), "unknown_cmd stderr should contain 'Usage:', got: " + errors);
+    LossyTextView errors = stderr_text(out);
+    check(contains(errors, "foobar"), got_message("unknown_cmd stderr should mention 'foobar'", errors));
+    check(contains(errors, "Usage:"), got_message("unknown_cmd stderr should contain 'Usage:'", errors));
 }
 
 GOLDEN_CASE(golden_stop_nonexistent) {
@@ -62,9 +75,9 @@ GOLDEN_CASE(golden_stop_nonexistent) {
     CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh stop nosuchid");
     GoldenRun golden("stop_nonexistent", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
+    LossyTextView errors = stderr_text(out);
     check(contains(errors, "STOPPED:nosuchid"),
-          "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: " + errors);
+          got_message("stop_nonexistent stderr should contain 'STOPPED:nosuchid'", errors));
 }
 
 GOLDEN_CASE(golden_cleanup_session_empty) {
@@ -89,8 +102,8 @@ GOLDEN_CASE(golden_setup) {
     CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh setup testid");
     GoldenRun golden("setup", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "READY:testid"), "setup stderr should contain 'READY:testid', got: " + errors);
+    LossyTextView errors = stderr_text(out);
+    check(contains(errors, "READY:testid"), got_message("setup stderr should contain 'READY:testid'", errors));
     std::error_code ignored;
     check_condition(std::filesystem::exists(home.path() / ".zeb/veskery/testid/ready", ignored),
                     "home.path().join(\".zeb/veskery/testid/ready\").exists()");
@@ -104,8 +117,8 @@ GOLDEN_CASE(golden_deliver) {
     CommandOutput out = check_ok(run_captured(command), "deliver failed");
     GoldenRun golden("deliver", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "SENT:recvr"), "deliver stderr should contain 'SENT:recvr', got: " + errors);
+    LossyTextView errors = stderr_text(out);
+    check(contains(errors, "SENT:recvr"), got_message("deliver stderr should contain 'SENT:recvr'", errors));
     // Tidying up; whatever happens here does not affect the case.
     (void)run_captured(with_args(tool_command(home.path()), {"stop", "recvr"}));
 }
@@ -116,9 +129,9 @@ GOLDEN_CASE(golden_deliver_no_target) {
     CommandOutput out = check_ok(run_captured(command), "deliver_no_target failed");
     GoldenRun golden("deliver_no_target", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
+    LossyTextView errors = stderr_text(out);
     check(contains(errors, "NO_PERCH:nosuchid"),
-          "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: " + errors);
+          got_message("deliver_no_target stderr should contain 'NO_PERCH:nosuchid'", errors));
 }
 
 GOLDEN_CASE(golden_stop_all) {

@@ -17,7 +17,7 @@ void fail(std::string message, SourcePosition where) {
 
 // Outputs of many megabytes end up here, so the text is measured first and
 // written into one allocation of its final size.
-std::string render_value(const Bytes& bytes) {
+std::string render_value(std::span<const std::uint8_t> bytes) {
     auto digits = [](std::uint8_t byte) -> std::size_t { return byte >= 100 ? 3 : byte >= 10 ? 2 : 1; };
     std::size_t size = 2;  // the brackets
     for (std::uint8_t byte : bytes) size += digits(byte);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,7 +39,7 @@ inline std::string render_value(std::integral auto value) {
     if constexpr (std::is_same_v<decltype(value), bool>) return value ? "true" : "false";
     else return std::to_string(value);
 }
-std::string render_value(const Bytes& bytes);
+std::string render_value(std::span<const std::uint8_t> bytes);
 // Text is shown quoted, with escapes for quotes, backslashes and controls.
 std::string render_value(std::string_view text);
 inline std::string render_value(const std::string& text) { return render_value(std::string_view(text)); }
@@ -51,6 +53,16 @@ template <class Message>
     requires std::same_as<Message, std::string>
 void check(bool condition, Message&& message, SourcePosition where = SourcePosition::current()) {
     if (!condition) fail(std::move(message), where);
+}
+
+// The same with a message that is built only when the check fails, so that a
+// passing check never pays for it (such as "..., got: " and a tool's whole
+// output): `message()` answers the text.
+template <class BuildMessage>
+    requires std::invocable<BuildMessage&> &&
+             std::convertible_to<std::invoke_result_t<BuildMessage&>, std::string>
+void check(bool condition, BuildMessage&& message, SourcePosition where = SourcePosition::current()) {
+    if (!condition) fail(std::string(std::invoke(message)), where);
 }
 
 // Passes when `condition` holds; otherwise "assertion failed: " + the
