@@ -12,6 +12,7 @@
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/guard.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/temp_directory.hpp"
 #include "golden/tool_launcher.hpp"

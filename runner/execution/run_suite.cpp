@@ -19,6 +19,7 @@
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/guard.hpp"
 #include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
