@@ -183,7 +183,7 @@ TEST_F(GoldenFileReads, AGoldenRunWithADirectoryReadsAndApprovesItsOwnFiles) {
     install_standard_stream_routing();  // approval's report goes to the routed std::cout
     testing::ScopedEnvironmentVariable comparing("GOLDEN_APPROVE", std::nullopt);
     const Command command{"greet", {"world"}, {}};
-    const CommandOutput greeted{platform::ExitStatus{3, 0}, Bytes{'h', 'i', '\n'}, {}};
+    const CommandOutput greeted{platform::ExitStatus{3, 0}, ByteBuffer::copy_of("hi\n"), {}};
     const std::filesystem::path exit_code_file = dir_.path() / "greet.exitcode";
     const std::filesystem::path stdout_file = dir_.path() / "greet.stdout";
 
@@ -212,7 +212,7 @@ TEST_F(GoldenFileReads, AGoldenRunWithADirectoryReadsAndApprovesItsOwnFiles) {
                   golden.check_stdout();
               }),
               std::nullopt);
-    const CommandOutput changed{platform::ExitStatus{3, 0}, Bytes{'h', 'o', '\n'}, {}};
+    const CommandOutput changed{platform::ExitStatus{3, 0}, ByteBuffer::copy_of("ho\n"), {}};
     auto message =
         testing::failure_message_of([&] { GoldenRun(dir_.path(), "greet", command, changed).check_stdout(); });
     ASSERT_TRUE(message.has_value());
