@@ -1,7 +1,10 @@
 // Rendering a tool run for a person who has to act on a failing golden case.
 #include "golden/run_explanation.hpp"
 
+#include <algorithm>
+
 #include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 #include "golden/exit_status.hpp"
 #include "golden/tool_launcher.hpp"
 
@@ -9,16 +12,15 @@ namespace golden::suite {
 
 namespace {
 
-bool is_continuation_byte(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the longest head of `bytes` within `limit` that does not end
-// inside a character (ill-formed bytes count as characters of their own).
-std::size_t cut_length(const Bytes& bytes, std::size_t limit) {
-    if (bytes.size() <= limit) return bytes.size();
-    std::size_t length = limit;
-    std::size_t stepped = 0;
-    while (length > 0 && stepped < 3 && is_continuation_byte(bytes[length])) --length, ++stepped;
-    return is_continuation_byte(bytes[length]) ? limit : length;
+// Each line of `text` indented by four blanks; a last line without a line
+// feed is ended with one.
+void append_indented_lines(std::string_view text, std::string& out) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        out += "    " + lossy_text(text.substr(0, end)) + "\n";
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
 }
 
 std::string stream_section(std::string_view title, const Bytes& bytes, std::size_t limit) {
@@ -30,6 +32,8 @@ std::string stream_section(std::string_view title, const Bytes& bytes, std::size
 
 }  // namespace
 
+std::size_t excerpt_limit() { return std::min(kExcerptLimit, output_limit()); }
+
 std::string shell_command_text(const Command& command) {
     std::string text;
     for (const EnvironmentEntry& entry : command.env) text += entry.name + "=" + shell_word(entry.value) + " ";
@@ -40,23 +44,14 @@ std::string shell_command_text(const Command& command) {
 
 std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
     if (bytes.empty()) return "    empty\n";
-    const std::size_t shown = cut_length(bytes, limit);
-    std::string_view head(reinterpret_cast<const char*>(bytes.data()), shown);
+    const Excerpt excerpt = excerpt_of(bytes_text(bytes), limit);
     std::string text;
-    while (!head.empty()) {
-        std::size_t end = head.find('\n');
-        std::string_view line = head.substr(0, end);
-        text += "    " + lossy_text(line) + "\n";
-        if (end == std::string_view::npos) break;
-        head.remove_prefix(end + 1);
+    append_indented_lines(excerpt.head, text);
+    if (excerpt.left_out != 0) {
+        text += "    " + left_out_text(excerpt.left_out) + "\n";
+        append_indented_lines(excerpt.tail, text);
     }
-    if (shown < bytes.size()) {
-        std::size_t left_out = bytes.size() - shown;
-        text +=
-            "    [... " + std::to_string(left_out) + (left_out == 1 ? " more byte" : " more bytes") + " not shown]\n";
-    } else if (bytes.back() != '\n') {
-        text += "    [no line feed at the end]\n";
-    }
+    if (bytes.back() != '\n') text += "    [no line feed at the end]\n";
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
@@ -94,6 +95,12 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
     auto slowest = slowest_count(environment);
     if (!slowest.ok()) {
         report_runner_failure(slowest.error());
+        return kFailure;
+    }
+    // Read again wherever a stream is shown; refused here, before any case runs.
+    std::optional<std::string> limit_value = environment.get(kOutputLimitVariable);
+    if (auto limit = parse_output_limit(limit_value); !limit.ok()) {
+        report_runner_failure(RunnerFailure(limit.error()));
         return kFailure;
     }
     RunColours colours = decide_run_colours(options, environment);
