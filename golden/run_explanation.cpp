@@ -2,8 +2,12 @@
 #include "golden/run_explanation.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
+#include "runner/base/environment.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "runner/base/output_limit.hpp"
 #include "golden/exit_status.hpp"
 #include "golden/tool_launcher.hpp"
@@ -52,6 +56,46 @@ std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
         append_indented_lines(excerpt.tail, text);
     }
     if (bytes.back() != '\n') text += "    [no line feed at the end]\n";
+    return text;
+}
+
+namespace {
+
+// Where the program of a command came from, as a clause after its path.
+std::string program_origin(const Command& command) {
+    if (command.program.find_first_of("/\\") == std::string::npos) return ", looked up on the search path PATH,";
+    std::optional<std::string> configured = read_environment_variable("VESK_BINARY");
+    if (configured && *configured == command.program) return ", named by VESK_BINARY,";
+    if (command.program == utf8_of(default_tool_path())) return ", the default tool path,";
+    return "";
+}
+
+// What the file system says is wrong with the program's path; empty when
+// nothing is visibly wrong.
+std::string program_defect(const std::string& program) {
+    if (program.empty()) return " is empty";
+    if (program.find_first_of("/\\") == std::string::npos) return "";
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path_from_utf8(program), code);
+    if (status.type() == fs::file_type::not_found) return " does not exist";
+    if (code) return " cannot be examined: " + code.message();
+    if (fs::is_directory(status)) return " is a directory";
+    if (!fs::is_regular_file(status)) return " is not a regular file";
+    constexpr fs::perms kAnyExecute = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    if ((status.permissions() & kAnyExecute) == fs::perms::none) return " has no execute permission";
+    return "";
+}
+
+}  // namespace
+
+std::string explain_run_failure(const Command& command, const IoError& error) {
+    std::string text = "GOLDEN_EXPLAIN: the tool could not be run: " + describe(error) + "\n";
+    text += "  command: " + shell_command_text(command) + "\n";
+    std::string defect = program_defect(command.program);
+    std::string origin = program_origin(command);
+    if (defect.empty() && !origin.empty()) origin.pop_back();  // no clause follows: no closing comma
+    text += "  program: " + command.program + origin + defect + "\n";
     return text;
 }
 

@@ -37,4 +37,13 @@ std::string stream_excerpt(const Bytes& bytes, std::size_t limit = excerpt_limit
 //       No online listeners. Pass --all to include offline.
 std::string explain_tool_run(const Command& command, const CommandOutput& output, std::size_t limit = excerpt_limit());
 
+// What GOLDEN_EXPLAIN shows when `command` could not be run: the command, and
+// the program's path with where it came from (VESK_BINARY, the default tool
+// path, the search path) and what is wrong with it (missing, a directory, no
+// execute permission), as far as the file system tells:
+//   GOLDEN_EXPLAIN: the tool could not be run: NotFound (os error 2): "..."
+//     command: HOME=... /x/vesk setup testid
+//     program: /x/vesk, named by VESK_BINARY, does not exist
+std::string explain_run_failure(const Command& command, const IoError& error);
+
 }  // namespace golden::suite

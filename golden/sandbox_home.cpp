@@ -39,6 +39,16 @@ IoStatus write_file(const std::filesystem::path& path, std::string_view text) {
     return written;
 }
 
+// The error with the path it was about in front of the system's message, as
+// the temporary directory's own error has it: "No space left on device" alone
+// does not say where.
+IoStatus naming(IoStatus status, const std::string& what, const std::filesystem::path& path) {
+    if (status.ok()) return status;
+    IoError error = std::move(status).error();
+    error.message = what + " " + utf8_of(path) + ": " + error.message;
+    return error;
+}
+
 }  // namespace
 
 SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
@@ -111,12 +121,20 @@ std::string host_settings_text(std::string_view tool_text) {
     return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
 }
 
+IoStatus prepare_sandbox_home(const std::filesystem::path& home) {
+    const std::filesystem::path claude = home / ".claude";
+    if (IoStatus made = create_directory_tree(claude); made.failed()) {
+        return naming(std::move(made), "cannot create the directory", claude);
+    }
+    const std::filesystem::path settings = claude / "settings.json";
+    return naming(write_file(settings, host_settings_text(slash_path(default_tool_path()))), "cannot write",
+                  settings);
+}
+
 SandboxHome make_sandbox_home() {
     start_case_clock();
     SandboxHome home = check_ok(create_temporary_directory());
-    std::filesystem::path claude = home.path() / ".claude";
-    check_ok(create_directory_tree(claude));
-    check_ok(write_file(claude / "settings.json", host_settings_text(slash_path(default_tool_path()))));
+    check_ok(prepare_sandbox_home(home.path()));
     return home;
 }
 

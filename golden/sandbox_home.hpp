@@ -43,6 +43,10 @@ IoResult<SandboxHome> create_temporary_directory();
 // final newline.
 std::string host_settings_text(std::string_view tool_text);
 
+// Makes .claude/settings.json, naming the default tool, in the directory
+// `home`. An error names the directory or file it was making.
+IoStatus prepare_sandbox_home(const std::filesystem::path& home);
+
 // A new sandbox home holding .claude/settings.json that names the default tool.
 // A failed step fails the calling case; the partly made directory is removed.
 SandboxHome make_sandbox_home();

@@ -48,6 +48,15 @@ void report_run_error(const RunError& error) {
     else report_runner_failure(std::get<RunnerFailure>(error));
 }
 
+// The fixed error line of a log file that cannot be created does not name
+// it; with GOLDEN_EXPLAIN on, a line after it does.
+void explain_log_file_failure(const RunOptions& options, const Environment& environment) {
+    std::optional<std::string> explain = environment.get("GOLDEN_EXPLAIN");
+    if (!options.logfile || !explain || *explain == "0") return;
+    (void)write_console_stderr("GOLDEN_EXPLAIN: the log file " + utf8_of(*options.logfile) +
+                               " (--logfile) could not be created\n");
+}
+
 // Every entry's function must be fixed when the executable is built.
 std::optional<RunnerFailure> refuse_dynamic_cases(std::span<const CaseDescriptor> table) {
     for (const CaseDescriptor& desc : table) {
@@ -109,6 +118,7 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
     auto report = report_with_log(*formatter, options.logfile);
     if (!report.ok()) {
         report_io_error(report.error());
+        explain_log_file_failure(options, environment);
         return kFailure;
     }
     // Report files: one more listener beside the console report.
@@ -159,7 +169,13 @@ SuiteEnding list_or_run(std::span<const std::string> args, std::span<const CaseD
 
     if (options.list) {
         auto writer = make_listing_formatter(options);
-        if (auto error = list_cases(options, table, *writer); error.failed()) {
+        auto report = report_with_log(*writer, options.logfile);
+        if (!report.ok()) {
+            report_io_error(report.error());
+            explain_log_file_failure(options, environment);
+            return kFailure;
+        }
+        if (auto error = list_cases_to(options, table, report.value()); error.failed()) {
             report_io_error(error.error());
             return kFailure;
         }
