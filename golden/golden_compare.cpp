@@ -46,6 +46,7 @@ CommandOutput run_checked(const Command& command, std::string_view context, Sour
 GoldenRun::GoldenRun(std::string_view base, const Command& command, const CommandOutput& output)
     : base_(base), command_(command), output_(output), approving_(golden_mode_on("GOLDEN_APPROVE")) {
     if (golden_mode_on("GOLDEN_EXPLAIN")) explain_note_.emplace([this] { return explanation(); });
+    if (approving_) clear_abandoned_temporaries(golden_dir());
 }
 
 void GoldenRun::check_exit_code(SourcePosition where) {

@@ -12,6 +12,8 @@
 //                     is missing, is rewritten with it (atomically) instead of
 //                     failing the case; the case's output names each rewritten
 //                     file with its diff. Other checks still fail as usual.
+//                     Temporaries that a killed approving run left in the
+//                     golden directory are removed first.
 //
 // Each variable counts when it is set to anything but "0"; both are read when
 // the GoldenRun is made. Without them a GoldenRun checks exactly what

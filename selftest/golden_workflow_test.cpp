@@ -10,6 +10,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "runner/base/output_limit.hpp"
+#include "runner/platform/process_liveness.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
 
@@ -263,6 +264,32 @@ TEST(GoldenWorkflow, TheZeroValueTurnsAModeOff) {
     EXPECT_FALSE(run.passed);
     EXPECT_EQ(run.captured.find("GOLDEN_EXPLAIN:"), std::string::npos) << run.captured;
     EXPECT_FALSE(fs::exists(scratch.path() / "tests/golden/vesk/stop_all.exitcode"));
+}
+
+// A run killed while it approved leaves a temporary beside the golden file;
+// the next approving run removes it, but never one of a writer still running.
+TEST(GoldenWorkflow, ApprovingRemovesTemporariesOfEndedWritersOnly) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path golden = scratch.path() / "tests/golden/vesk";
+    fs::create_directories(golden);
+    const std::string abandoned = ".stop_all.exitcode.tmp-2147483646-0";
+    const std::string live = ".stop_all.exitcode.tmp-" + std::to_string(platform::current_process_id()) + "-7";
+    for (const std::string& name : {abandoned, live}) std::ofstream(golden / name) << "1";
+    std::ofstream(golden / "stop_all.exitcode") << "0\n";
+    const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", "exit 0");
+    ScopedGoldenRoot root(scratch.path());
+    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+    CaseRun run = testing::run_registered_case("golden_stop_all");
+    EXPECT_TRUE(run.passed) << run.message;
+    EXPECT_NE(run.captured.find("GOLDEN_APPROVE: removed tests/golden/vesk/" + abandoned +
+                                ", a temporary file whose writer had ended\n"),
+              std::string::npos)
+        << run.captured;
+    EXPECT_FALSE(fs::exists(golden / abandoned));
+    EXPECT_TRUE(fs::exists(golden / live));
+    EXPECT_EQ(read_text(golden / "stop_all.exitcode"), "0\n");
 }
 
 // A tool that writes far more than the output limit: every place that shows

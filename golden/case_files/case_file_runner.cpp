@@ -162,6 +162,7 @@ void run_case_file(const fs::path& file) {
         }
     }
 
+    if (approving) suite::clear_abandoned_temporaries(file.parent_path());
     suite::SandboxHome home = suite::make_sandbox_home();
     std::vector<CommandResult> results;
     for (const CaseCommand& step : case_file.commands) {
