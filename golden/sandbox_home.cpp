@@ -11,7 +11,9 @@
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
+#include "runner/capture/thread_identity.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/remove_tree.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/temp_directory.hpp"
 #include "golden/tool_launcher.hpp"
@@ -65,44 +67,29 @@ SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
 
 SandboxHome::~SandboxHome() { remove(); }
 
-std::error_code remove_tree(const std::filesystem::path& path) {
-    std::error_code code;
-    std::filesystem::file_status status = std::filesystem::symlink_status(path, code);
-    if (code) return code == std::errc::no_such_file_or_directory ? std::error_code() : code;
-    if (std::filesystem::is_directory(status)) {
-        // The entries are listed first and the listing closed before going
-        // down, so the removal holds one directory open at a time, not one
-        // per level.
-        std::vector<std::filesystem::path> entries;
-        for (std::filesystem::directory_iterator it(path, code), end; !code && it != end; it.increment(code)) {
-            entries.push_back(it->path());
-        }
-        if (code) return code;
-        for (const std::filesystem::path& entry : entries) {
-            if (std::error_code failed = remove_tree(entry)) return failed;
-        }
-    }
-    std::filesystem::remove(path, code);
-    return code;
-}
-
 void SandboxHome::remove() {
     if (path_.empty()) return;
-    std::error_code failed = remove_tree(path_);
+    IoStatus removed = platform::remove_tree(path_);
     // Out of descriptors (other cases hold them for a moment): try again a
     // few times before giving up.
-    for (int attempt = 0; failed && attempt < kRemovalRetries &&
-                          (failed == std::errc::too_many_files_open || failed == std::errc::too_many_files_open_in_system);
-         ++attempt) {
+    auto out_of_descriptors = [](const IoStatus& status) {
+        if (status.ok() || !status.error().os_code) return false;
+        const std::error_code code(*status.error().os_code, std::system_category());
+        return code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system;
+    };
+    for (int attempt = 0; attempt < kRemovalRetries && out_of_descriptors(removed); ++attempt) {
         std::this_thread::sleep_for(kRemovalRetryPause);
-        failed = remove_tree(path_);
+        removed = platform::remove_tree(path_);
     }
-    if (failed) {
+    if (removed.failed()) {
         // Never fails the case, but is never dropped either: it lands in the
-        // case's output.
+        // case's output and, as the case's output is shown only when it
+        // fails, on the runner's standard error too.
         try {
-            print_stderr("warning: could not remove the sandbox home " + utf8_of(path_) + ": " + failed.message() +
-                         "\n");
+            const std::string warning =
+                "could not remove the sandbox home " + utf8_of(path_) + ": " + message_text(removed.error()) + "\n";
+            print_stderr("warning: " + warning);
+            if (thread_route()) (void)write_console_stderr("warning: " + current_thread_name() + ": " + warning);
         } catch (...) {
         }
     }

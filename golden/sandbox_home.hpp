@@ -19,8 +19,10 @@ public:
     SandboxHome& operator=(SandboxHome&& other) noexcept;
     SandboxHome(const SandboxHome&) = delete;
     SandboxHome& operator=(const SandboxHome&) = delete;
-    // Removes the directory recursively. A removal that fails never fails the
-    // case; it is reported on the case's standard error.
+    // Removes the directory with everything in it (platform::remove_tree),
+    // restoring permissions the tool took away. A removal that fails never
+    // fails the case; it is reported on the case's standard error and on the
+    // runner's own.
     ~SandboxHome();
 
     const std::filesystem::path& path() const { return path_; }
@@ -30,10 +32,6 @@ private:
 
     std::filesystem::path path_;
 };
-
-// Removes `path` with everything in it, holding at most one directory open at
-// a time. A path that does not exist is no error.
-std::error_code remove_tree(const std::filesystem::path& path);
 
 // A new, uniquely named empty directory ".tmp" + six random characters in the
 // system's temporary directory (system_temp_directory()).
