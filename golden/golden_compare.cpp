@@ -71,7 +71,9 @@ void GoldenRun::check_stdout(SourcePosition where) {
     }
     note_if_missing(".stdout");
     const Bytes golden = golden_stdout(base_, where);
-    if (output_.stdout_bytes != golden) {
+    // The diff is for the explanation only: outside explain mode a long
+    // output is compared, never split into lines and diffed.
+    if (explain_note_ && output_.stdout_bytes != golden) {
         const std::string path = repository_path(golden_file(base_, ".stdout"));
         mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
                     unified_diff(text_of(golden), text_of(output_.stdout_bytes), path, "standard output of the tool",
