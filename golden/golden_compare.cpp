@@ -19,8 +19,6 @@ namespace golden::suite {
 
 namespace {
 
-std::string_view text_of(const Bytes& bytes) { return bytes_text(bytes); }
-
 // The diff colours of the report the case's output appears in.
 DiffColours diff_colours() {
     OutputColours colours = output_colours();
@@ -49,6 +47,18 @@ GoldenRun::GoldenRun(std::string_view base, const Command& command, const Comman
     if (approving_) clear_abandoned_temporaries(golden_dir());
 }
 
+GoldenRun::GoldenRun(std::filesystem::path directory, std::string_view base, const Command& command,
+                     const CommandOutput& output)
+    : GoldenRun(base, command, output) {
+    directory_ = std::move(directory);
+    if (approving_) clear_abandoned_temporaries(*directory_);
+}
+
+std::filesystem::path GoldenRun::file(std::string_view extension) const {
+    if (!directory_) return golden_file(base_, extension);
+    return *directory_ / (base_ + std::string(extension));
+}
+
 void GoldenRun::check_exit_code(SourcePosition where) {
     const std::int32_t actual = exit_code_of(output_);
     if (approving_) {
@@ -56,9 +66,9 @@ void GoldenRun::check_exit_code(SourcePosition where) {
         return;
     }
     note_if_missing(".exitcode");
-    const std::int32_t golden = golden_exit_code(base_, where);
-    if (actual != golden) {
-        mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(golden_file(base_, ".exitcode")) +
+    const std::int32_t golden = exit_code_from_file(file(".exitcode"), where);
+    if (explain_note_ && actual != golden) {
+        mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(file(".exitcode")) +
                     ", which holds " + std::to_string(golden) + "\n";
     }
     check_eq(actual, golden, "exit code mismatch for " + base_, where);
@@ -66,32 +76,36 @@ void GoldenRun::check_exit_code(SourcePosition where) {
 
 void GoldenRun::check_stdout(SourcePosition where) {
     if (approving_) {
-        approve(".stdout", text_of(output_.stdout_bytes), where);
+        approve(".stdout", bytes_text(output_.stdout_bytes), where);
         return;
     }
     note_if_missing(".stdout");
-    const Bytes golden = golden_stdout(base_, where);
-    // The diff is for the explanation only: outside explain mode a long
-    // output is compared, never split into lines and diffed.
+    const Bytes golden = bytes_from_file(file(".stdout"), where);
+    // Only GOLDEN_EXPLAIN shows the diff; without it a mismatch fails on
+    // the comparison alone.
     if (explain_note_ && output_.stdout_bytes != golden) {
-        const std::string path = repository_path(golden_file(base_, ".stdout"));
+        const std::string path = repository_path(file(".stdout"));
         mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
-                    unified_diff(text_of(golden), text_of(output_.stdout_bytes), path, "standard output of the tool",
-                                 diff_colours());
+                    unified_diff(bytes_text(golden), bytes_text(output_.stdout_bytes), path,
+                                 "standard output of the tool", diff_colours());
     }
     check_eq(output_.stdout_bytes, golden, where);
 }
 
 void GoldenRun::note_if_missing(std::string_view extension) {
-    if (auto advice = missing_golden_advice(golden_file(base_, extension), base_)) mismatch_ = *advice;
+    // The command that re-records the project's own golden files is known;
+    // another suite's is not.
+    auto advice = directory_ ? missing_golden_advice(file(extension)) : missing_golden_advice(file(extension), base_);
+    if (advice) mismatch_ = *advice;
 }
 
 std::string GoldenRun::explanation() const {
-    return project_dir_advice().value_or("") + explain_tool_run(command_, output_) + mismatch_;
+    std::string project = directory_ ? std::string() : project_dir_advice().value_or("");
+    return project + explain_tool_run(command_, output_) + mismatch_;
 }
 
 void GoldenRun::approve(std::string_view extension, std::string_view actual, SourcePosition where) const {
-    const std::filesystem::path file = golden_file(base_, extension);
+    const std::filesystem::path file = this->file(extension);
     auto current = platform::read_whole_file(file);
     if (current && current.value() == actual) return;
     // An exit code written another way ("0" without a line feed, " +0 ") stays.

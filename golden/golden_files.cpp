@@ -120,12 +120,30 @@ void clear_abandoned_temporaries(const std::filesystem::path& directory) {
     std::cout << std::flush;
 }
 
-std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base) {
+namespace {
+
+// "GOLDEN_EXPLAIN: the golden file <path> does not exist; ..." without its
+// line feed, when `file` does not exist.
+std::optional<std::string> missing_golden_line(const std::filesystem::path& file) {
     std::error_code failed;
     if (std::filesystem::exists(file, failed) || failed) return std::nullopt;
     return "GOLDEN_EXPLAIN: the golden file " + repository_path(file) +
-           " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1, " +
-           "for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base) + "\n";
+           " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1";
+}
+
+}  // namespace
+
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file) {
+    auto line = missing_golden_line(file);
+    if (!line) return std::nullopt;
+    return *line + "\n";
+}
+
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base) {
+    auto line = missing_golden_line(file);
+    if (!line) return std::nullopt;
+    return *line + ", for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base) +
+           "\n";
 }
 
 std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {

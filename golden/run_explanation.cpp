@@ -27,7 +27,7 @@ void append_indented_lines(std::string_view text, std::string& out) {
     }
 }
 
-std::string stream_section(std::string_view title, const Bytes& bytes, std::size_t limit) {
+std::string stream_section(std::string_view title, std::span<const std::uint8_t> bytes, std::size_t limit) {
     std::string text =
         "  " + std::string(title) + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
     if (bytes.empty()) return text + ": empty\n";
@@ -46,7 +46,7 @@ std::string shell_command_text(const Command& command) {
     return text;
 }
 
-std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
+std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit) {
     if (bytes.empty()) return "    empty\n";
     const Excerpt excerpt = excerpt_of(bytes_text(bytes), limit);
     std::string text;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "golden/child_process.hpp"
@@ -26,7 +28,7 @@ std::string shell_command_text(const Command& command);
 // (never cut inside a character) with a line between them saying how many
 // bytes were left out. "empty" for an empty stream, and a note when the last
 // line has no line feed.
-std::string stream_excerpt(const Bytes& bytes, std::size_t limit = excerpt_limit());
+std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit = excerpt_limit());
 
 // The explanation block, each line starting "GOLDEN_EXPLAIN: " or indented:
 //   GOLDEN_EXPLAIN: the tool run of this case

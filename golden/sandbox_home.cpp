@@ -13,6 +13,7 @@
 #include "runner/cases/check.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/guard.hpp"
 #include "runner/platform/remove_tree.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/temp_directory.hpp"
@@ -53,7 +54,10 @@ IoStatus naming(IoStatus status, const std::string& what, const std::filesystem:
 
 }  // namespace
 
-SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
+SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {
+    // Removed by the guard should the runner die while the sandbox exists.
+    platform::guard_directory(utf8_of(path_));
+}
 
 SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
@@ -81,6 +85,7 @@ void SandboxHome::remove() {
         std::this_thread::sleep_for(kRemovalRetryPause);
         removed = platform::remove_tree(path_);
     }
+    platform::release_directory(utf8_of(path_));
     if (removed.failed()) {
         // Never fails the case, but is never dropped either: it lands in the
         // case's output and, as the case's output is shown only when it

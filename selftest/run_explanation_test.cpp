@@ -73,7 +73,7 @@ TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
     Command command{"/p/vesk", {"list"}, {}};
     CommandOutput output;
     output.status = platform::ExitStatus{2, 0};
-    output.stdout_bytes = bytes_of("x\n");
+    output.stdout_bytes = ByteBuffer::copy_of(std::string_view("x\n"));
     EXPECT_EQ(explain_tool_run(command, output),
               "GOLDEN_EXPLAIN: the tool run of this case\n"
               "  command: /p/vesk list\n"

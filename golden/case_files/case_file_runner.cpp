@@ -38,7 +38,7 @@ suite::DiffColours diff_colours() {
     return suite::DiffColours{colours.red, colours.green, colours.cyan, colours.reset};
 }
 
-std::string text_of(const Bytes& bytes) { return std::string(suite::bytes_text(bytes)); }
+std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
 // The command as the suite starts it: the tool under test for "vesk", any
 // other program from the search path, with the sandbox environment, the

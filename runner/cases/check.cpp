@@ -45,7 +45,7 @@ void append_byte_list(std::span<const std::uint8_t> bytes, std::string& out) {
 
 }  // namespace
 
-std::string render_bytes(const Bytes& bytes, std::size_t limit) {
+std::string render_bytes(std::span<const std::uint8_t> bytes, std::size_t limit) {
     std::span<const std::uint8_t> all(bytes);
     std::string text = "[";
     if (bytes.size() <= limit) {
@@ -70,7 +70,7 @@ std::string render_text(std::string_view text, std::size_t limit) {
     return shown + left_out_text(excerpt.left_out) + " " + quoted_text(excerpt.tail);
 }
 
-std::string render_value(const Bytes& bytes) { return render_bytes(bytes, output_limit()); }
+std::string render_value(std::span<const std::uint8_t> bytes) { return render_bytes(bytes, output_limit()); }
 
 std::string render_value(std::string_view text) { return render_text(text, output_limit()); }
 

@@ -7,6 +7,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,12 +43,12 @@ inline std::string render_value(std::integral auto value) {
 // Values longer than the output limit (GOLDEN_OUTPUT_LIMIT) show their head
 // and tail with a count of what was left out between them:
 // "[104, 105, [... 300 bytes left out ...], 33, 10]".
-std::string render_value(const Bytes& bytes);
+std::string render_value(std::span<const std::uint8_t> bytes);
 // Text is shown quoted, with escapes for quotes, backslashes and controls;
 // long text as "head" [... N bytes left out ...] "tail".
 std::string render_value(std::string_view text);
 // The same renderings under an explicit limit, in bytes of the value.
-std::string render_bytes(const Bytes& bytes, std::size_t limit);
+std::string render_bytes(std::span<const std::uint8_t> bytes, std::size_t limit);
 std::string render_text(std::string_view text, std::size_t limit);
 inline std::string render_value(const std::string& text) { return render_value(std::string_view(text)); }
 inline std::string render_value(const char* text) { return render_value(std::string_view(text)); }
@@ -65,9 +67,10 @@ void check(bool condition, Message&& message, SourcePosition where = SourcePosit
 // that shows a tool's output shows it through shown_text (output_limit.hpp),
 // which keeps it within the output limit.
 template <class BuildMessage>
-    requires std::invocable<BuildMessage&> && std::same_as<std::invoke_result_t<BuildMessage&>, std::string>
+    requires std::invocable<BuildMessage&> &&
+             std::convertible_to<std::invoke_result_t<BuildMessage&>, std::string>
 void check(bool condition, BuildMessage&& build_message, SourcePosition where = SourcePosition::current()) {
-    if (!condition) fail(build_message(), where);
+    if (!condition) fail(std::string(std::invoke(build_message)), where);
 }
 
 // Passes when `condition` holds; otherwise "assertion failed: " + the

@@ -20,6 +20,7 @@
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/guard.hpp"
 #include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
@@ -132,6 +133,8 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
             std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), slowest.value()));
     }
 
+    // Started before any case: it cleans up after a runner that is killed.
+    platform::start_guard();
     RunSettings settings;
     settings.concurrency = concurrency.value();
     settings.on_error = report_run_error;  // reported at once; the end waits for running cases
