@@ -40,6 +40,7 @@
 #include "bench/process_memory.hpp"
 #include "golden/child_process.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/report/pretty_report.hpp"
@@ -134,15 +135,9 @@ FailureText passing_case() {
         check_ok(suite::run_captured(suite::Command{writer_path, {mebibytes_text, "marker"}, {}}),
                  "failed to run the writer");
     check_eq(suite::exit_code_of(out), 0, "exit code mismatch for the writer");
-    LossyTextView errors(suite::bytes_text(out.stderr_bytes));
-    check(errors.text().find("END\n") != std::string_view::npos,
-          [&] {
-              constexpr std::string_view kSentence = "writer stderr should contain 'END', got: ";
-              std::string message;
-              message.reserve(kSentence.size() + errors.text().size());
-              message.append(kSentence).append(errors.text());
-              return message;
-          });
+    const std::string_view errors = suite::bytes_text(out.stderr_bytes);
+    check(errors.find("END\n") != std::string_view::npos,
+          [&] { return "writer stderr should contain 'END', got: " + shown_text(errors); });
     subject_captured = out.stdout_bytes.size() + out.stderr_bytes.size();
     return std::nullopt;
 }

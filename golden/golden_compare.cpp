@@ -32,15 +32,26 @@ bool golden_mode_on(const char* variable) {
     return value && *value != "0";
 }
 
+CommandOutput run_checked(const Command& command, std::string_view context, SourcePosition where) {
+    IoResult<CommandOutput> ran = run_captured(command);
+    std::optional<FailureNote> note;
+    if (!ran.ok() && golden_mode_on("GOLDEN_EXPLAIN")) {
+        note.emplace([&command, error = ran.error()] { return explain_run_failure(command, error); });
+    }
+    return check_ok(std::move(ran), context, where);
+}
+
 GoldenRun::GoldenRun(std::string_view base, const Command& command, const CommandOutput& output)
     : base_(base), command_(command), output_(output), approving_(golden_mode_on("GOLDEN_APPROVE")) {
     if (golden_mode_on("GOLDEN_EXPLAIN")) explain_note_.emplace([this] { return explanation(); });
+    if (approving_) clear_abandoned_temporaries(golden_dir());
 }
 
 GoldenRun::GoldenRun(std::filesystem::path directory, std::string_view base, const Command& command,
                      const CommandOutput& output)
     : GoldenRun(base, command, output) {
     directory_ = std::move(directory);
+    if (approving_) clear_abandoned_temporaries(*directory_);
 }
 
 std::filesystem::path GoldenRun::file(std::string_view extension) const {

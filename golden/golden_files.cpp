@@ -1,15 +1,19 @@
 // Locating, reading and parsing the golden files.
 #include "golden/golden_files.hpp"
 
+#include <iostream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "runner/values/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "runner/values/utf8_path.hpp"
+#include "runner/capture/output_capture.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/replace_file.hpp"
 #include "golden/project_dir.hpp"
 
 namespace golden::suite {
@@ -92,6 +96,28 @@ ScopedGoldenRoot::ScopedGoldenRoot(std::filesystem::path root) {
 ScopedGoldenRoot::~ScopedGoldenRoot() {
     std::lock_guard lock(root_mutex);
     root_override = std::move(previous_);
+}
+
+void clear_abandoned_temporaries(const std::filesystem::path& directory) {
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> cleared;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleared.insert(directory).second) return;
+    }
+    auto removed = platform::remove_abandoned_temporaries(directory);
+    if (!removed) {
+        // A directory that is not there yet has nothing to clear.
+        if (removed.error().kind == IoErrorKind::NotFound) return;
+        print_stderr("warning: GOLDEN_APPROVE could not look for abandoned temporary files in " + utf8_of(directory) +
+                     ": " + message_text(removed.error()) + "\n");
+        return;
+    }
+    for (const std::filesystem::path& file : removed.value()) {
+        std::cout << "GOLDEN_APPROVE: removed " << repository_path(file)
+                  << ", a temporary file whose writer had ended\n";
+    }
+    std::cout << std::flush;
 }
 
 namespace {

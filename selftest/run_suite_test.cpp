@@ -195,6 +195,23 @@ TEST(RunSuite, LogFileInAMissingDirectoryEndsTheRunBeforeAnyOutput) {
     }
 }
 
+// The fixed error line does not name the file; in explain mode a line after
+// it does, for a run and a listing alike.
+TEST(RunSuite, ExplainModeNamesTheLogFileThatCouldNotBeCreated) {
+    suite::SandboxHome dir = suite::create_temporary_directory().value();
+    fs::path log = dir.path() / "missing" / "run.log";
+    for (const auto& mode : {std::vector<std::string>{"passing"}, std::vector<std::string>{"--list"}}) {
+        std::vector<std::string> args = {"--logfile", log.string()};
+        args.insert(args.end(), mode.begin(), mode.end());
+        auto out = run_fixture(args, {{"GOLDEN_EXPLAIN", "1"}});
+        EXPECT_EQ(suite::exit_code_of(out), 101);
+        EXPECT_EQ(out_text(out), "");
+        EXPECT_EQ(err_text(out), "warning: `--logfile` is deprecatederror: io error when listing tests: " +
+                                     describe(selftest::missing_directory_error()) + "\nGOLDEN_EXPLAIN: the log file " +
+                                     log.string() + " (--logfile) could not be created\n");
+    }
+}
+
 TEST(RunSuite, ListingWritesTheLogLinesWhateverTheFormat) {
     suite::SandboxHome dir = suite::create_temporary_directory().value();
     fs::path log = dir.path() / "list.log";

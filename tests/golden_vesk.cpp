@@ -10,7 +10,7 @@
 
 #include "runner/cases/case_markers.hpp"
 #include "runner/cases/check.hpp"
-#include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 #include "golden/child_process.hpp"
 #include "golden/golden_compare.hpp"
 #include "golden/sandbox_home.hpp"
@@ -25,22 +25,16 @@ Command with_args(Command command, std::initializer_list<std::string_view> args)
     return command;
 }
 
-// The standard error as text: a view of the bytes when they are valid UTF-8.
-LossyTextView stderr_text(const CommandOutput& out) { return LossyTextView(bytes_text(out.stderr_bytes)); }
-
-// The message of a failed check of the standard error: `sentence`, then
-// ", got: " and the whole text. Built only when the check fails.
-auto got_message(std::string_view sentence, const LossyTextView& errors) {
-    return [sentence, &errors] {
-        constexpr std::string_view kGot = ", got: ";
-        std::string message;
-        message.reserve(sentence.size() + kGot.size() + errors.text().size());
-        message.append(sentence).append(kGot).append(errors.text());
-        return message;
-    };
+// The markers looked for are ASCII, which the raw bytes hold exactly where
+// their lossy text does; no copy of a long output is made for the search.
+bool stderr_contains(const CommandOutput& out, std::string_view needle) {
+    return bytes_text(out.stderr_bytes).find(needle) != std::string_view::npos;
 }
 
-bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+// The message of a failed marker check: the stream within the output limit.
+auto stderr_message(std::string_view what, const CommandOutput& out) {
+    return [what, &out] { return std::string(what) + ", got: " + shown_text(bytes_text(out.stderr_bytes)); };
+}
 
 }  // namespace
 
@@ -49,41 +43,38 @@ bool contains(std::string_view text, std::string_view needle) { return text.find
 GOLDEN_CASE(golden_list_empty) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"list"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh list");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh list");
     GoldenRun golden("list_empty", command, out);
     golden.check_exit_code();
     golden.check_stdout();
-    LossyTextView errors = stderr_text(out);
-    check(contains(errors, "No online listeners. Pass --all to include offline."),
-          got_message("list_empty stderr should contain the LIST-05 hint", errors));
+    check(stderr_contains(out, "No online listeners. Pass --all to include offline."),
+          stderr_message("list_empty stderr should contain the LIST-05 hint", out));
 }
 
 GOLDEN_CASE(golden_unknown_cmd) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"foobar"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh foobar");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh foobar");
     GoldenRun golden("unknown_cmd", command, out);
     golden.check_exit_code();
-    LossyTextView errors = stderr_text(out);
-    check(contains(errors, "foobar"), got_message("unknown_cmd stderr should mention 'foobar'", errors));
-    check(contains(errors, "Usage:"), got_message("unknown_cmd stderr should contain 'Usage:'", errors));
+    check(stderr_contains(out, "foobar"), stderr_message("unknown_cmd stderr should mention 'foobar'", out));
+    check(stderr_contains(out, "Usage:"), stderr_message("unknown_cmd stderr should contain 'Usage:'", out));
 }
 
 GOLDEN_CASE(golden_stop_nonexistent) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"stop", "nosuchid"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh stop nosuchid");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh stop nosuchid");
     GoldenRun golden("stop_nonexistent", command, out);
     golden.check_exit_code();
-    LossyTextView errors = stderr_text(out);
-    check(contains(errors, "STOPPED:nosuchid"),
-          got_message("stop_nonexistent stderr should contain 'STOPPED:nosuchid'", errors));
+    check(stderr_contains(out, "STOPPED:nosuchid"),
+          stderr_message("stop_nonexistent stderr should contain 'STOPPED:nosuchid'", out));
 }
 
 GOLDEN_CASE(golden_cleanup_session_empty) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"cleanup-session"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh cleanup-session");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh cleanup-session");
     GoldenRun golden("cleanup_session_empty", command, out);
     golden.check_exit_code();
 }
@@ -91,7 +82,7 @@ GOLDEN_CASE(golden_cleanup_session_empty) {
 GOLDEN_CASE(golden_session_resume_empty) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"session-resume"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh session-resume");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh session-resume");
     GoldenRun golden("session_resume_empty", command, out);
     golden.check_exit_code();
 }
@@ -99,11 +90,10 @@ GOLDEN_CASE(golden_session_resume_empty) {
 GOLDEN_CASE(golden_setup) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"setup", "testid"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh setup testid");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh setup testid");
     GoldenRun golden("setup", command, out);
     golden.check_exit_code();
-    LossyTextView errors = stderr_text(out);
-    check(contains(errors, "READY:testid"), got_message("setup stderr should contain 'READY:testid'", errors));
+    check(stderr_contains(out, "READY:testid"), stderr_message("setup stderr should contain 'READY:testid'", out));
     std::error_code ignored;
     check_condition(std::filesystem::exists(home.path() / ".zeb/veskery/testid/ready", ignored),
                     "home.path().join(\".zeb/veskery/testid/ready\").exists()");
@@ -112,13 +102,12 @@ GOLDEN_CASE(golden_setup) {
 GOLDEN_CASE(golden_deliver) {
     SandboxHome home = make_sandbox_home();
     // Only the registration matters here; this run's exit code and output are not examined.
-    check_ok(run_captured(with_args(tool_command(home.path()), {"setup", "recvr"})), "setup recvr failed");
+    run_checked(with_args(tool_command(home.path()), {"setup", "recvr"}), "setup recvr failed");
     Command command = pipeline_command(home.path(), "hello world", "deliver recvr senderid");
-    CommandOutput out = check_ok(run_captured(command), "deliver failed");
+    CommandOutput out = run_checked(command, "deliver failed");
     GoldenRun golden("deliver", command, out);
     golden.check_exit_code();
-    LossyTextView errors = stderr_text(out);
-    check(contains(errors, "SENT:recvr"), got_message("deliver stderr should contain 'SENT:recvr'", errors));
+    check(stderr_contains(out, "SENT:recvr"), stderr_message("deliver stderr should contain 'SENT:recvr'", out));
     // Tidying up; whatever happens here does not affect the case.
     (void)run_captured(with_args(tool_command(home.path()), {"stop", "recvr"}));
 }
@@ -126,18 +115,17 @@ GOLDEN_CASE(golden_deliver) {
 GOLDEN_CASE(golden_deliver_no_target) {
     SandboxHome home = make_sandbox_home();
     Command command = pipeline_command(home.path(), "msg", "deliver nosuchid fromid");
-    CommandOutput out = check_ok(run_captured(command), "deliver_no_target failed");
+    CommandOutput out = run_checked(command, "deliver_no_target failed");
     GoldenRun golden("deliver_no_target", command, out);
     golden.check_exit_code();
-    LossyTextView errors = stderr_text(out);
-    check(contains(errors, "NO_PERCH:nosuchid"),
-          got_message("deliver_no_target stderr should contain 'NO_PERCH:nosuchid'", errors));
+    check(stderr_contains(out, "NO_PERCH:nosuchid"),
+          stderr_message("deliver_no_target stderr should contain 'NO_PERCH:nosuchid'", out));
 }
 
 GOLDEN_CASE(golden_stop_all) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"stop", "--all"});
-    CommandOutput out = check_ok(run_captured(command), "failed to run vesk.sh stop --all");
+    CommandOutput out = run_checked(command, "failed to run vesk.sh stop --all");
     GoldenRun golden("stop_all", command, out);
     golden.check_exit_code();
 }

@@ -162,12 +162,14 @@ void run_case_file(const fs::path& file) {
         }
     }
 
+    if (approving) suite::clear_abandoned_temporaries(file.parent_path());
     suite::SandboxHome home = suite::make_sandbox_home();
     std::vector<CommandResult> results;
     for (const CaseCommand& step : case_file.commands) {
         const Command command = command_for(step, home.path());
         const CommandOutput output =
-            check_ok(suite::run_captured(command), where(path, step.line) + ": could not run `" + step.command_text + "`");
+            suite::run_checked(command, where(path, step.line) + ": could not run `" + step.command_text + "` (" +
+                                            command.program + ")");
         CommandResult result{suite::exit_code_of(output), text_of(output.stdout_bytes), text_of(output.stderr_bytes)};
         if (!approving && !command_matches(step, result)) {
             std::string message = mismatch_text(path, step, result, explaining);

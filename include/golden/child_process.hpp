@@ -75,7 +75,8 @@ std::string command_line_text(const Command& command);
 // "2", "0.25": a duration in seconds, without trailing zeros.
 std::string seconds_text(std::chrono::nanoseconds duration);
 
-// The message of a time-out: the command, the limit, and what it wrote.
+// The message of a time-out: the command, the limit, and what it wrote (long
+// streams as their head and tail, within the output limit).
 std::string timed_out_message(const Command& command, std::string_view stdout_text, std::string_view stderr_text);
 
 // The child's exit code, or -1 when it ended without one (by a signal). On

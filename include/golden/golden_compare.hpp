@@ -12,6 +12,8 @@
 //                     is missing, is rewritten with it (atomically) instead of
 //                     failing the case; the case's output names each rewritten
 //                     file with its diff. Other checks still fail as usual.
+//                     Temporaries that a killed approving run left in the
+//                     golden directory are removed first.
 //
 // Each variable counts when it is set to anything but "0"; both are read when
 // the GoldenRun is made. Without them a GoldenRun checks exactly what
@@ -70,6 +72,12 @@ private:
     std::string mismatch_;
     std::optional<FailureNote> explain_note_;
 };
+
+// run_captured(command), or when it gives an error the check_ok failure
+// "<context>: <error>"; with GOLDEN_EXPLAIN on, the failure is preceded by
+// explain_run_failure, which names the program and what is wrong with it.
+CommandOutput run_checked(const Command& command, std::string_view context,
+                          SourcePosition where = SourcePosition::current());
 
 // Whether the developer mode named by `variable` is on: set, and not "0".
 bool golden_mode_on(const char* variable);

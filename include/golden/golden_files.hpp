@@ -65,6 +65,13 @@ std::optional<std::string> missing_golden_advice(const std::filesystem::path& fi
 // base name `base`.
 std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base);
 
+// Before an approving run rewrites files in `directory`: removes the
+// temporaries that an approving run killed while it wrote left there (see
+// platform::remove_abandoned_temporaries), once per directory and process,
+// and names each removed file, or a directory that could not be listed, on
+// the calling case's output.
+void clear_abandoned_temporaries(const std::filesystem::path& directory);
+
 enum class ParseIntErrorKind { Empty, InvalidDigit, PosOverflow, NegOverflow };
 
 struct ParseIntError {
