@@ -91,6 +91,7 @@ TEST(FailureReport, HeaderNamesThreadIdAndPositionThenTheMessage) {
         set_current_thread_name("golden_setup");
         os_id = current_thread_os_id();
         report = failure_of([] { check_eq(1, 0, "exit code mismatch for setup"); }).second;
+        clear_current_thread_name();
     });
     worker.join();
     std::regex header("\nthread 'golden_setup' \\(" + std::to_string(os_id) +
