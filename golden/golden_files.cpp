@@ -147,17 +147,11 @@ std::optional<std::string> missing_golden_advice(const std::filesystem::path& fi
 }
 
 std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {
-    std::filesystem::path file = golden_file(base, ".exitcode");
-    auto text = read_text_file(file);
-    if (!text) fail(read_failure(file, text.error()), where);
-    return check_ok(parse_exit_code(text.value()), where);
+    return exit_code_from_file(golden_file(base, ".exitcode"), where);
 }
 
 Bytes golden_stdout(std::string_view base, SourcePosition where) {
-    std::filesystem::path file = golden_file(base, ".stdout");
-    auto bytes = platform::read_whole_file(file);
-    if (!bytes) fail(read_failure(file, bytes.error()), where);
-    return Bytes(bytes.value().begin(), bytes.value().end());
+    return bytes_from_file(golden_file(base, ".stdout"), where);
 }
 
 std::int32_t exit_code_from_file(const std::filesystem::path& file, SourcePosition where) {

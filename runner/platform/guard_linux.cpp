@@ -10,7 +10,6 @@
 // Linux-only: close_range and getdents64.
 #include "runner/platform/guard.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -208,13 +207,11 @@ std::string_view group_text(std::intptr_t group, char (&digits)[24]) {
 void fork_guard() {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
-    const int saved_errno = errno;
     pid_t guard = ::fork();
     if (guard == 0) guard_main(ends[1]);
     ::close(ends[1]);
     if (guard < 0) {
         ::close(ends[0]);
-        errno = saved_errno;
         return;
     }
     // The guard is never waited for: it outlives the runner by design, and
