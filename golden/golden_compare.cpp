@@ -34,6 +34,17 @@ bool golden_mode_on(const char* variable) {
     return value && *value != "0";
 }
 
+CommandOutput run_checked(const Command& command, std::string_view context, SourcePosition where) {
+    IoResult<CommandOutput> ran = run_captured(command);
+    if (ran.ok() || ran.error().kind != IoErrorKind::NotFound || !golden_mode_on("GOLDEN_EXPLAIN")) {
+        return check_ok(std::move(ran), context, where);
+    }
+    // Read now: the search is the one the failed start made.
+    const std::optional<platform::ProgramSearch> search = platform::program_search(command.program);
+    FailureNote note([&] { return explain_program_not_found(command, platform::native_shell(), search); });
+    return check_ok(std::move(ran), context, where);
+}
+
 GoldenRun::GoldenRun(std::string_view base, const Command& command, const CommandOutput& output)
     : base_(base), command_(command), output_(output), approving_(golden_mode_on("GOLDEN_APPROVE")) {
     if (golden_mode_on("GOLDEN_EXPLAIN")) explain_note_.emplace([this] { return explanation(); });

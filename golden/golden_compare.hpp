@@ -62,4 +62,11 @@ private:
 // Whether the developer mode named by `variable` is on: set, and not "0".
 bool golden_mode_on(const char* variable);
 
+// run_captured for a case body: a tool run that cannot be made fails the
+// calling case with `context` and the error, as check_ok does. With
+// GOLDEN_EXPLAIN, a program that was not found is explained before that
+// failure: the command, and where the program was looked for.
+CommandOutput run_checked(const Command& command, std::string_view context,
+                          SourcePosition where = SourcePosition::current());
+
 }  // namespace golden::suite
