@@ -19,9 +19,9 @@ bool holds_any(std::string_view text, std::string_view characters) {
     return text.find_first_of(characters) != std::string_view::npos;
 }
 
-}  // namespace
-
-std::string cmd_word(std::string_view word) {
+// The argument as the C runtime reads it back, in quotes whenever it holds a
+// character cmd.exe acts on.
+std::string runtime_word(std::string_view word) {
     std::string quoted = platform::quote_windows_argument(word);
     if (quoted.front() != '"' && holds_any(word, kCmdSpecial)) {
         // The runtime reads the backslashes before the closing quote as
@@ -29,17 +29,26 @@ std::string cmd_word(std::string_view word) {
         const std::size_t trailing = word.size() - (word.find_last_not_of('\\') + 1);
         quoted = "\"" + std::string(word) + std::string(trailing, '\\') + "\"";
     }
-    // A quote in the argument, written \" for the runtime, still ends cmd.exe's
-    // quoted part; what follows it up to the next quote needs the escapes.
+    return quoted;
+}
+
+// A ^ before each character cmd.exe acts on where cmd.exe is outside quotes.
+// A quote in an argument, written \" for the runtime, still opens or closes
+// cmd.exe's quoted part, and the state carries on into the next argument.
+std::string cmd_escaped(std::string_view line) {
     std::string text;
     bool in_quotes = false;
-    for (char c : quoted) {
+    for (char c : line) {
         if (c == '"') in_quotes = !in_quotes;
         else if (!in_quotes && kCmdSpecial.find(c) != std::string_view::npos) text += '^';
         text += c;
     }
     return text;
 }
+
+}  // namespace
+
+std::string cmd_word(std::string_view word) { return cmd_escaped(runtime_word(word)); }
 
 std::optional<std::string> cmd_hazard(std::string_view text) {
     if (holds_any(text, "%")) return "it expands % (variable references), in quotes too";
@@ -62,12 +71,13 @@ ShellLine cmd_command_line(const Command& command) {
     std::string program = command.program;
     std::replace(program.begin(), program.end(), '/', '\\');
     const bool quote_program = program.empty() || holds_any(program, " \t") || holds_any(program, kCmdSpecial);
-    line.text += quote_program ? "\"" + program + "\"" : program;
+    std::string words = quote_program ? "\"" + program + "\"" : program;
     note("the program", cmd_hazard(program));
     for (std::size_t i = 0; i < command.args.size(); ++i) {
-        line.text += " " + cmd_word(command.args[i]);
+        words += " " + runtime_word(command.args[i]);
         note("argument " + std::to_string(i + 1), cmd_hazard(command.args[i]));
     }
+    line.text += cmd_escaped(words);
     return line;
 }
 

@@ -13,11 +13,11 @@
 
 namespace golden::suite {
 
-// One argument for cmd.exe: quoted by the C runtime's rules, and in quotes
-// whenever it holds a character cmd.exe acts on (& | < > ^ ( )); such a
-// character that cmd.exe would still see outside quotes (after an escaped
-// quote in the argument) gets a ^ before it. % and ! are left as they are:
-// cmd_hazard names them.
+// One argument for cmd.exe, read with cmd.exe outside quotes: quoted by the C
+// runtime's rules, and in quotes whenever it holds a character cmd.exe acts
+// on (& | < > ^ ( )); such a character that cmd.exe would still see outside
+// quotes (after an escaped quote in the argument) gets a ^ before it. % and !
+// are left as they are: cmd_hazard names them.
 std::string cmd_word(std::string_view word);
 
 // Why cmd.exe would not pass `text` on as it is: it expands % (variable
@@ -34,7 +34,9 @@ struct ShellLine {
 
 // `set "NAME=value" && ` for each environment entry, in order, then the
 // program with every / turned into \ (in quotes when it holds a blank or a
-// character cmd.exe acts on) and the arguments as cmd_word writes them.
+// character cmd.exe acts on) and the arguments as cmd_word writes them, except
+// that an argument with an odd number of quotes leaves cmd.exe inside or
+// outside quotes for the next one, whose escapes follow from there.
 ShellLine cmd_command_line(const Command& command);
 
 }  // namespace golden::suite

@@ -175,7 +175,7 @@ TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
     CommandOutput output;
     output.status = platform::ExitStatus{2, 0};
     output.stdout_bytes = bytes_of("x\n");
-    EXPECT_EQ(explain_tool_run(command, output),
+    EXPECT_EQ(explain_tool_run(command, output, platform::NativeShell::Posix),
               "GOLDEN_EXPLAIN: the tool run of this case\n"
               "  command: /p/vesk list\n"
               "  ended with: exit code 2\n"
