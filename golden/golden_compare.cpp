@@ -34,7 +34,7 @@ bool golden_mode_on(const char* variable) {
     return value && *value != "0";
 }
 
-CommandOutput run_checked(const Command& command, std::string_view context, SourcePosition where) {
+CommandOutput run_tool(const Command& command, std::string_view context, SourcePosition where) {
     IoResult<CommandOutput> ran = run_captured(command);
     if (ran.ok() || ran.error().kind != IoErrorKind::NotFound || !golden_mode_on("GOLDEN_EXPLAIN")) {
         return check_ok(std::move(ran), context, where);

@@ -66,7 +66,7 @@ bool golden_mode_on(const char* variable);
 // calling case with `context` and the error, as check_ok does. With
 // GOLDEN_EXPLAIN, a program that was not found is explained before that
 // failure: the command, and where the program was looked for.
-CommandOutput run_checked(const Command& command, std::string_view context,
-                          SourcePosition where = SourcePosition::current());
+CommandOutput run_tool(const Command& command, std::string_view context,
+                       SourcePosition where = SourcePosition::current());
 
 }  // namespace golden::suite
