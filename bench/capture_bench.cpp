@@ -14,9 +14,10 @@
 //   cat       bash runs the tool with each stream piped into a `cat` of its own
 //   pass      a case that checks the exit code and finds a marker in the
 //             standard error text
-//   fail      the same case when the marker is missing: the whole standard
-//             error text ends up in the failure message after "got: ", and in
-//             the report's failures section
+//   fail      the same case when the marker is missing: the standard error
+//             text ends up in the failure message after "got: ", and in the
+//             report's failures section, as its head and tail within the
+//             output limit (GOLDEN_OUTPUT_LIMIT)
 // Memory is the child's peak resident size less what it held before the run,
 // per captured byte (both streams together).
 #include <algorithm>
@@ -30,6 +31,7 @@
 
 #include "bench/process_memory.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/report/pretty_report.hpp"
@@ -58,12 +60,14 @@ CommandOutput run_writer(bool marker) {
 }
 
 // Written as the golden cases are: the exit code, then a marker in the
-// standard error text, whose failure message shows that whole text.
+// standard error bytes, whose failure message shows the text within the
+// output limit.
 void check_writer_output(bool marker) {
     CommandOutput out = run_writer(marker);
     check_eq(suite::exit_code_of(out), 0, "exit code mismatch for the writer");
-    std::string errors = lossy_text(suite::bytes_text(out.stderr_bytes));
-    check(errors.find("END\n") != std::string::npos, "writer stderr should contain 'END', got: " + errors);
+    const std::string_view errors = suite::bytes_text(out.stderr_bytes);
+    check(errors.find("END\n") != std::string_view::npos,
+          [&] { return "writer stderr should contain 'END', got: " + shown_text(errors); });
 }
 
 FailureText passing_case() {

@@ -1,11 +1,13 @@
-// Memory figures on Linux: the resident page count from /proc/self/statm and
-// the peak resident size from getrusage.
+// Memory figures on Linux: the resident page count from /proc/self/statm,
+// the peak resident size from getrusage, and a peak that can be restarted
+// (VmHWM of /proc/self/status, reset through /proc/self/clear_refs).
 #include "bench/process_memory.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 namespace golden::bench {
 
@@ -21,6 +23,26 @@ std::optional<std::size_t> peak_resident_bytes() {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) return std::nullopt;
     return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // reported in KiB
+}
+
+bool restart_peak_resident() {
+    std::ofstream clear_refs("/proc/self/clear_refs");
+    clear_refs << "5";
+    clear_refs.flush();
+    return static_cast<bool>(clear_refs);
+}
+
+std::optional<std::size_t> peak_resident_since_restart() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmHWM:") {
+            std::size_t kibibytes = 0;
+            if (!(status >> kibibytes)) return std::nullopt;
+            return kibibytes * 1024;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace golden::bench

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/platform/launched_processes.hpp"
 
 namespace golden::suite {
@@ -50,8 +50,8 @@ std::string timed_out_message(const Command& command, std::string_view stdout_te
     std::string message = "`" + command_line_text(command) + "` timed out after " +
                           seconds_text(command.time_limit.value_or(std::chrono::nanoseconds{0})) +
                           " s (" + command.time_limit_source + ") and was ended";
-    message += "; its standard output so far:\n" + lossy_text(stdout_text);
-    message += "\nits standard error so far:\n" + lossy_text(stderr_text);
+    message += "; its standard output so far:\n" + shown_text(stdout_text);
+    message += "\nits standard error so far:\n" + shown_text(stderr_text);
     return message;
 }
 

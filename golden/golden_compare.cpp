@@ -19,8 +19,6 @@ namespace golden::suite {
 
 namespace {
 
-std::string_view text_of(const Bytes& bytes) { return bytes_text(bytes); }
-
 // The diff colours of the report the case's output appears in.
 DiffColours diff_colours() {
     OutputColours colours = output_colours();
@@ -36,18 +34,36 @@ bool golden_mode_on(const char* variable) {
 
 CommandOutput run_tool(const Command& command, std::string_view context, SourcePosition where) {
     IoResult<CommandOutput> ran = run_captured(command);
-    if (ran.ok() || ran.error().kind != IoErrorKind::NotFound || !golden_mode_on("GOLDEN_EXPLAIN")) {
-        return check_ok(std::move(ran), context, where);
+    if (ran.ok() || !golden_mode_on("GOLDEN_EXPLAIN")) return check_ok(std::move(ran), context, where);
+    std::optional<FailureNote> note;
+    // A bare name that was not found: where it was looked for. Read now, as
+    // the search is the one the failed start made.
+    std::optional<platform::ProgramSearch> search;
+    if (ran.error().kind == IoErrorKind::NotFound) search = platform::program_search(command.program);
+    if (search) {
+        note.emplace([&command, search] { return explain_program_not_found(command, platform::native_shell(), search); });
+    } else {
+        note.emplace([&command, error = ran.error()] { return explain_run_failure(command, error); });
     }
-    // Read now: the search is the one the failed start made.
-    const std::optional<platform::ProgramSearch> search = platform::program_search(command.program);
-    FailureNote note([&] { return explain_program_not_found(command, platform::native_shell(), search); });
     return check_ok(std::move(ran), context, where);
 }
 
 GoldenRun::GoldenRun(std::string_view base, const Command& command, const CommandOutput& output)
     : base_(base), command_(command), output_(output), approving_(golden_mode_on("GOLDEN_APPROVE")) {
     if (golden_mode_on("GOLDEN_EXPLAIN")) explain_note_.emplace([this] { return explanation(); });
+    if (approving_) clear_abandoned_temporaries(golden_dir());
+}
+
+GoldenRun::GoldenRun(std::filesystem::path directory, std::string_view base, const Command& command,
+                     const CommandOutput& output)
+    : GoldenRun(base, command, output) {
+    directory_ = std::move(directory);
+    if (approving_) clear_abandoned_temporaries(*directory_);
+}
+
+std::filesystem::path GoldenRun::file(std::string_view extension) const {
+    if (!directory_) return golden_file(base_, extension);
+    return *directory_ / (base_ + std::string(extension));
 }
 
 void GoldenRun::check_exit_code(SourcePosition where) {
@@ -57,9 +73,9 @@ void GoldenRun::check_exit_code(SourcePosition where) {
         return;
     }
     note_if_missing(".exitcode");
-    const std::int32_t golden = golden_exit_code(base_, where);
-    if (actual != golden) {
-        mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(golden_file(base_, ".exitcode")) +
+    const std::int32_t golden = exit_code_from_file(file(".exitcode"), where);
+    if (explain_note_ && actual != golden) {
+        mismatch_ = "GOLDEN_EXPLAIN: the exit code differs from " + repository_path(file(".exitcode")) +
                     ", which holds " + std::to_string(golden) + "\n";
     }
     check_eq(actual, golden, "exit code mismatch for " + base_, where);
@@ -67,30 +83,36 @@ void GoldenRun::check_exit_code(SourcePosition where) {
 
 void GoldenRun::check_stdout(SourcePosition where) {
     if (approving_) {
-        approve(".stdout", text_of(output_.stdout_bytes), where);
+        approve(".stdout", bytes_text(output_.stdout_bytes), where);
         return;
     }
     note_if_missing(".stdout");
-    const Bytes golden = golden_stdout(base_, where);
-    if (output_.stdout_bytes != golden) {
-        const std::string path = repository_path(golden_file(base_, ".stdout"));
+    const Bytes golden = bytes_from_file(file(".stdout"), where);
+    // Only GOLDEN_EXPLAIN shows the diff; without it a mismatch fails on
+    // the comparison alone.
+    if (explain_note_ && output_.stdout_bytes != golden) {
+        const std::string path = repository_path(file(".stdout"));
         mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
-                    unified_diff(text_of(golden), text_of(output_.stdout_bytes), path, "standard output of the tool",
-                                 diff_colours());
+                    unified_diff(bytes_text(golden), bytes_text(output_.stdout_bytes), path,
+                                 "standard output of the tool", diff_colours());
     }
     check_eq(output_.stdout_bytes, golden, where);
 }
 
 void GoldenRun::note_if_missing(std::string_view extension) {
-    if (auto advice = missing_golden_advice(golden_file(base_, extension), base_)) mismatch_ = *advice;
+    // The command that re-records the project's own golden files is known;
+    // another suite's is not.
+    auto advice = directory_ ? missing_golden_advice(file(extension)) : missing_golden_advice(file(extension), base_);
+    if (advice) mismatch_ = *advice;
 }
 
 std::string GoldenRun::explanation() const {
-    return project_dir_advice().value_or("") + explain_tool_run(command_, output_) + mismatch_;
+    std::string project = directory_ ? std::string() : project_dir_advice().value_or("");
+    return project + explain_tool_run(command_, output_) + mismatch_;
 }
 
 void GoldenRun::approve(std::string_view extension, std::string_view actual, SourcePosition where) const {
-    const std::filesystem::path file = golden_file(base_, extension);
+    const std::filesystem::path file = this->file(extension);
     auto current = platform::read_whole_file(file);
     if (current && current.value() == actual) return;
     // An exit code written another way ("0" without a line feed, " +0 ") stays.

@@ -1,15 +1,19 @@
 // Locating, reading and parsing the golden files.
 #include "golden/golden_files.hpp"
 
+#include <iostream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "runner/values/io_error.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "runner/values/utf8_path.hpp"
+#include "runner/capture/output_capture.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/replace_file.hpp"
 #include "golden/project_dir.hpp"
 
 namespace golden::suite {
@@ -94,12 +98,52 @@ ScopedGoldenRoot::~ScopedGoldenRoot() {
     root_override = std::move(previous_);
 }
 
-std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base) {
+void clear_abandoned_temporaries(const std::filesystem::path& directory) {
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> cleared;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleared.insert(directory).second) return;
+    }
+    auto removed = platform::remove_abandoned_temporaries(directory);
+    if (!removed) {
+        // A directory that is not there yet has nothing to clear.
+        if (removed.error().kind == IoErrorKind::NotFound) return;
+        print_stderr("warning: GOLDEN_APPROVE could not look for abandoned temporary files in " + utf8_of(directory) +
+                     ": " + message_text(removed.error()) + "\n");
+        return;
+    }
+    for (const std::filesystem::path& file : removed.value()) {
+        std::cout << "GOLDEN_APPROVE: removed " << repository_path(file)
+                  << ", a temporary file whose writer had ended\n";
+    }
+    std::cout << std::flush;
+}
+
+namespace {
+
+// "GOLDEN_EXPLAIN: the golden file <path> does not exist; ..." without its
+// line feed, when `file` does not exist.
+std::optional<std::string> missing_golden_line(const std::filesystem::path& file) {
     std::error_code failed;
     if (std::filesystem::exists(file, failed) || failed) return std::nullopt;
     return "GOLDEN_EXPLAIN: the golden file " + repository_path(file) +
-           " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1, " +
-           "for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base) + "\n";
+           " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1";
+}
+
+}  // namespace
+
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file) {
+    auto line = missing_golden_line(file);
+    if (!line) return std::nullopt;
+    return *line + "\n";
+}
+
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base) {
+    auto line = missing_golden_line(file);
+    if (!line) return std::nullopt;
+    return *line + ", for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base) +
+           "\n";
 }
 
 std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {

@@ -1,7 +1,14 @@
 // Rendering a tool run for a person who has to act on a failing golden case.
 #include "golden/run_explanation.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "runner/base/environment.hpp"
 #include "runner/base/lossy_text.hpp"
+#include "runner/values/utf8_path.hpp"
+#include "runner/base/output_limit.hpp"
 #include "golden/exit_status.hpp"
 #include "golden/tool_launcher.hpp"
 
@@ -9,19 +16,18 @@ namespace golden::suite {
 
 namespace {
 
-bool is_continuation_byte(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the longest head of `bytes` within `limit` that does not end
-// inside a character (ill-formed bytes count as characters of their own).
-std::size_t cut_length(const Bytes& bytes, std::size_t limit) {
-    if (bytes.size() <= limit) return bytes.size();
-    std::size_t length = limit;
-    std::size_t stepped = 0;
-    while (length > 0 && stepped < 3 && is_continuation_byte(bytes[length])) --length, ++stepped;
-    return is_continuation_byte(bytes[length]) ? limit : length;
+// Each line of `text` indented by four blanks; a last line without a line
+// feed is ended with one.
+void append_indented_lines(std::string_view text, std::string& out) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        out += "    " + lossy_text(text.substr(0, end)) + "\n";
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
 }
 
-std::string stream_section(std::string_view title, const Bytes& bytes, std::size_t limit) {
+std::string stream_section(std::string_view title, std::span<const std::uint8_t> bytes, std::size_t limit) {
     std::string text =
         "  " + std::string(title) + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
     if (bytes.empty()) return text + ": empty\n";
@@ -48,6 +54,8 @@ std::string alternatives(const std::vector<std::string>& words) {
 
 }  // namespace
 
+std::size_t excerpt_limit() { return std::min(kExcerptLimit, output_limit()); }
+
 std::string shell_command_text(const Command& command) {
     std::string text;
     for (const EnvironmentEntry& entry : command.env) text += entry.name + "=" + shell_word(entry.value) + " ";
@@ -61,25 +69,56 @@ ShellLine shown_command(const Command& command, platform::NativeShell shell) {
     return ShellLine{shell_command_text(command), {}};
 }
 
-std::string stream_excerpt(const Bytes& bytes, std::size_t limit) {
+std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit) {
     if (bytes.empty()) return "    empty\n";
-    const std::size_t shown = cut_length(bytes, limit);
-    std::string_view head(reinterpret_cast<const char*>(bytes.data()), shown);
+    const Excerpt excerpt = excerpt_of(bytes_text(bytes), limit);
     std::string text;
-    while (!head.empty()) {
-        std::size_t end = head.find('\n');
-        std::string_view line = head.substr(0, end);
-        text += "    " + lossy_text(line) + "\n";
-        if (end == std::string_view::npos) break;
-        head.remove_prefix(end + 1);
+    append_indented_lines(excerpt.head, text);
+    if (excerpt.left_out != 0) {
+        text += "    " + left_out_text(excerpt.left_out) + "\n";
+        append_indented_lines(excerpt.tail, text);
     }
-    if (shown < bytes.size()) {
-        std::size_t left_out = bytes.size() - shown;
-        text +=
-            "    [... " + std::to_string(left_out) + (left_out == 1 ? " more byte" : " more bytes") + " not shown]\n";
-    } else if (bytes.back() != '\n') {
-        text += "    [no line feed at the end]\n";
-    }
+    if (bytes.back() != '\n') text += "    [no line feed at the end]\n";
+    return text;
+}
+
+namespace {
+
+// Where the program of a command came from, as a clause after its path.
+std::string program_origin(const Command& command) {
+    if (command.program.find_first_of("/\\") == std::string::npos) return ", looked up on the search path PATH,";
+    std::optional<std::string> configured = read_environment_variable("VESK_BINARY");
+    if (configured && *configured == command.program) return ", named by VESK_BINARY,";
+    if (command.program == utf8_of(default_tool_path())) return ", the default tool path,";
+    return "";
+}
+
+// What the file system says is wrong with the program's path; empty when
+// nothing is visibly wrong.
+std::string program_defect(const std::string& program) {
+    if (program.empty()) return " is empty";
+    if (program.find_first_of("/\\") == std::string::npos) return "";
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path_from_utf8(program), code);
+    if (status.type() == fs::file_type::not_found) return " does not exist";
+    if (code) return " cannot be examined: " + code.message();
+    if (fs::is_directory(status)) return " is a directory";
+    if (!fs::is_regular_file(status)) return " is not a regular file";
+    constexpr fs::perms kAnyExecute = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    if ((status.permissions() & kAnyExecute) == fs::perms::none) return " has no execute permission";
+    return "";
+}
+
+}  // namespace
+
+std::string explain_run_failure(const Command& command, const IoError& error) {
+    std::string text = "GOLDEN_EXPLAIN: the tool could not be run: " + describe(error) + "\n";
+    text += command_section(command, platform::native_shell());
+    std::string defect = program_defect(command.program);
+    std::string origin = program_origin(command);
+    if (defect.empty() && !origin.empty()) origin.pop_back();  // no clause follows: no closing comma
+    text += "  program: " + command.program + origin + defect + "\n";
     return text;
 }
 

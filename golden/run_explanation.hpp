@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "runner/platform/process.hpp"
@@ -15,8 +17,12 @@
 
 namespace golden::suite {
 
-// Streams longer than this are cut in the explanation.
+// Streams longer than this are shown as their head and tail in the
+// explanation (or longer than the output limit, when that is lower).
 inline constexpr std::size_t kExcerptLimit = 4096;
+
+// kExcerptLimit, or the output limit (GOLDEN_OUTPUT_LIMIT) when that is lower.
+std::size_t excerpt_limit();
 
 // The command as one shell line: its environment entries as NAME=value words,
 // then the program and its arguments, each quoted the way a shell needs.
@@ -26,11 +32,12 @@ std::string shell_command_text(const Command& command);
 // cmd_command_line (with its notes) for cmd.exe.
 ShellLine shown_command(const Command& command, platform::NativeShell shell);
 
-// The stream's bytes as lossy text, each line indented by four blanks; at most
-// `limit` bytes (cut before a character that does not fit), followed by a line
-// saying how many bytes were left out. "empty" lines for an empty stream, and
-// a note when the last line has no line feed.
-std::string stream_excerpt(const Bytes& bytes, std::size_t limit = kExcerptLimit);
+// The stream's bytes as lossy text, each line indented by four blanks. A
+// stream longer than `limit` bytes shows its first and last half of `limit`
+// (never cut inside a character) with a line between them saying how many
+// bytes were left out. "empty" for an empty stream, and a note when the last
+// line has no line feed.
+std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit = excerpt_limit());
 
 // The explanation block, each line starting "GOLDEN_EXPLAIN: " or indented:
 //   GOLDEN_EXPLAIN: the tool run of this case
@@ -41,9 +48,9 @@ std::string stream_excerpt(const Bytes& bytes, std::size_t limit = kExcerptLimit
 //     standard error, 52 bytes:
 //       No online listeners. Pass --all to include offline.
 // The command is shown for the shell of this system (platform::native_shell).
-std::string explain_tool_run(const Command& command, const CommandOutput& output, std::size_t limit = kExcerptLimit);
+std::string explain_tool_run(const Command& command, const CommandOutput& output, std::size_t limit = excerpt_limit());
 std::string explain_tool_run(const Command& command, const CommandOutput& output, platform::NativeShell shell,
-                             std::size_t limit = kExcerptLimit);
+                             std::size_t limit = excerpt_limit());
 
 // The explanation of a tool run that could not start because its program was
 // not found: the command for `shell`, and where the program was looked for
@@ -55,5 +62,14 @@ std::string explain_tool_run(const Command& command, const CommandOutput& output
 //       /usr/bin
 std::string explain_program_not_found(const Command& command, platform::NativeShell shell,
                                       const std::optional<platform::ProgramSearch>& search);
+
+// What GOLDEN_EXPLAIN shows when `command` could not be run: the command, and
+// the program's path with where it came from (VESK_BINARY, the default tool
+// path, the search path) and what is wrong with it (missing, a directory, no
+// execute permission), as far as the file system tells:
+//   GOLDEN_EXPLAIN: the tool could not be run: NotFound (os error 2): "..."
+//     command: HOME=... /x/vesk setup testid
+//     program: /x/vesk, named by VESK_BINARY, does not exist
+std::string explain_run_failure(const Command& command, const IoError& error);
 
 }  // namespace golden::suite

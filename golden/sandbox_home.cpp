@@ -11,7 +11,10 @@
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
+#include "runner/capture/thread_identity.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/guard.hpp"
+#include "runner/platform/remove_tree.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/temp_directory.hpp"
 #include "golden/tool_launcher.hpp"
@@ -39,9 +42,22 @@ IoStatus write_file(const std::filesystem::path& path, std::string_view text) {
     return written;
 }
 
+// The error with the path it was about in front of the system's message, as
+// the temporary directory's own error has it: "No space left on device" alone
+// does not say where.
+IoStatus naming(IoStatus status, const std::string& what, const std::filesystem::path& path) {
+    if (status.ok()) return status;
+    IoError error = std::move(status).error();
+    error.message = what + " " + utf8_of(path) + ": " + error.message;
+    return error;
+}
+
 }  // namespace
 
-SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
+SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {
+    // Removed by the guard should the runner die while the sandbox exists.
+    platform::guard_directory(utf8_of(path_));
+}
 
 SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
@@ -55,44 +71,30 @@ SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
 
 SandboxHome::~SandboxHome() { remove(); }
 
-std::error_code remove_tree(const std::filesystem::path& path) {
-    std::error_code code;
-    std::filesystem::file_status status = std::filesystem::symlink_status(path, code);
-    if (code) return code == std::errc::no_such_file_or_directory ? std::error_code() : code;
-    if (std::filesystem::is_directory(status)) {
-        // The entries are listed first and the listing closed before going
-        // down, so the removal holds one directory open at a time, not one
-        // per level.
-        std::vector<std::filesystem::path> entries;
-        for (std::filesystem::directory_iterator it(path, code), end; !code && it != end; it.increment(code)) {
-            entries.push_back(it->path());
-        }
-        if (code) return code;
-        for (const std::filesystem::path& entry : entries) {
-            if (std::error_code failed = remove_tree(entry)) return failed;
-        }
-    }
-    std::filesystem::remove(path, code);
-    return code;
-}
-
 void SandboxHome::remove() {
     if (path_.empty()) return;
-    std::error_code failed = remove_tree(path_);
+    IoStatus removed = platform::remove_tree(path_);
     // Out of descriptors (other cases hold them for a moment): try again a
     // few times before giving up.
-    for (int attempt = 0; failed && attempt < kRemovalRetries &&
-                          (failed == std::errc::too_many_files_open || failed == std::errc::too_many_files_open_in_system);
-         ++attempt) {
+    auto out_of_descriptors = [](const IoStatus& status) {
+        if (status.ok() || !status.error().os_code) return false;
+        const std::error_code code(*status.error().os_code, std::system_category());
+        return code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system;
+    };
+    for (int attempt = 0; attempt < kRemovalRetries && out_of_descriptors(removed); ++attempt) {
         std::this_thread::sleep_for(kRemovalRetryPause);
-        failed = remove_tree(path_);
+        removed = platform::remove_tree(path_);
     }
-    if (failed) {
+    platform::release_directory(utf8_of(path_));
+    if (removed.failed()) {
         // Never fails the case, but is never dropped either: it lands in the
-        // case's output.
+        // case's output and, as the case's output is shown only when it
+        // fails, on the runner's standard error too.
         try {
-            print_stderr("warning: could not remove the sandbox home " + utf8_of(path_) + ": " + failed.message() +
-                         "\n");
+            const std::string warning =
+                "could not remove the sandbox home " + utf8_of(path_) + ": " + message_text(removed.error()) + "\n";
+            print_stderr("warning: " + warning);
+            if (thread_route()) (void)write_console_stderr("warning: " + current_thread_name() + ": " + warning);
         } catch (...) {
         }
     }
@@ -111,12 +113,20 @@ std::string host_settings_text(std::string_view tool_text) {
     return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
 }
 
+IoStatus prepare_sandbox_home(const std::filesystem::path& home) {
+    const std::filesystem::path claude = home / ".claude";
+    if (IoStatus made = create_directory_tree(claude); made.failed()) {
+        return naming(std::move(made), "cannot create the directory", claude);
+    }
+    const std::filesystem::path settings = claude / "settings.json";
+    return naming(write_file(settings, host_settings_text(slash_path(default_tool_path()))), "cannot write",
+                  settings);
+}
+
 SandboxHome make_sandbox_home() {
     start_case_clock();
     SandboxHome home = check_ok(create_temporary_directory());
-    std::filesystem::path claude = home.path() / ".claude";
-    check_ok(create_directory_tree(claude));
-    check_ok(write_file(claude / "settings.json", host_settings_text(slash_path(default_tool_path()))));
+    check_ok(prepare_sandbox_home(home.path()));
     return home;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 
 namespace golden::suite {
 
@@ -138,7 +139,7 @@ std::string range_text(std::size_t first, std::size_t count) {
 
 class DiffWriter {
 public:
-    explicit DiffWriter(const DiffColours& colours) : colours_(colours) {}
+    DiffWriter(const DiffColours& colours, std::size_t limit) : colours_(colours), out_(limit) {}
 
     void line(char mark, std::string_view text) {
         const std::string& colour = mark == '-' ? colours_.removed : mark == '+' ? colours_.added : empty_;
@@ -147,36 +148,36 @@ public:
         bool has_return = has_feed && !text.empty() && text.back() == '\r';
         if (has_return) text.remove_suffix(1);
         std::string shown = std::string(1, mark) + lossy_text(text) + (has_return ? "\u240D" : "");
-        out_ += colour.empty() ? shown : colour + shown + colours_.reset;
-        out_ += "\n";
-        if (!has_feed) out_ += "\\ No newline at end of file\n";
+        out_.append(colour.empty() ? shown : colour + shown + colours_.reset);
+        out_.append("\n");
+        if (!has_feed) out_.append("\\ No newline at end of file\n");
     }
 
     void hunk_header(std::string text) {
-        out_ += colours_.hunk.empty() ? text : colours_.hunk + text + colours_.reset;
-        out_ += "\n";
+        out_.append(colours_.hunk.empty() ? text : colours_.hunk + text + colours_.reset);
+        out_.append("\n");
     }
 
     void plain(std::string_view text) { out_.append(text); }
 
-    std::string take() { return std::move(out_); }
+    std::string take() { return out_.take(); }
 
 private:
     const DiffColours& colours_;
     const std::string empty_;
-    std::string out_;
+    BoundedText out_;
 };
 
 }  // namespace
 
 std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
-                         std::string_view new_name, const DiffColours& colours) {
+                         std::string_view new_name, const DiffColours& colours, std::size_t limit) {
     if (old_text == new_text) return {};
     const Lines a = split_lines(old_text);
     const Lines b = split_lines(new_text);
     const std::vector<Step> steps = edit_script(a, b);
 
-    DiffWriter writer(colours);
+    DiffWriter writer(colours, limit);
     writer.plain("--- " + std::string(old_name) + "\n");
     writer.plain("+++ " + std::string(new_name) + "\n");
     std::size_t i = 0;

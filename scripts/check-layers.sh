@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the runner's folders include each other only downwards, as the
-# README's layout section lays out, and that the platform seam stays in
-# runner/platform:
+# README's layout section lays out, that the platform seam stays in
+# runner/platform, and that the toolkit's installed headers (include/golden)
+# include none of its headers that are not installed:
 #   scripts/check-layers.sh [DIR]    (DIR: the project directory, by default
 #                                     the one this script is in)
 # Prints one line per offence (file, line, the rule it breaks) and fails when
@@ -11,7 +12,8 @@ dir=${1:-"$(dirname "$0")/.."}
 cd "$dir"
 
 # A layer and the layers below it that it may include; every layer may
-# include itself. runner/report/terminal belongs to runner/report.
+# include itself. runner/report/terminal belongs to runner/report;
+# include/golden, the toolkit's public headers, belongs to golden.
 layers='
 runner/values
 runner/platform   runner/values
@@ -33,18 +35,26 @@ exceptions=''
 # tests of _WIN32 belong in runner/platform.
 seam_exceptions=''
 
+# The toolkit's public headers, as included ("golden/child_process.hpp").
+public_headers=''
+if [[ -d include ]]; then
+  public_headers=$(cd include && find golden -type f -name '*.hpp' | sort)
+fi
+
 sources=()
-for folder in runner golden tests; do
+for folder in runner golden include tests; do
   [[ -d $folder ]] || continue
   while IFS= read -r -d '' file; do sources+=("$file"); done \
     < <(find "$folder" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
 done
 ((${#sources[@]} > 0)) || { echo "check-layers: no sources under $(pwd)" >&2; exit 2; }
 
-awk -v layers="$layers" -v exceptions="$exceptions" -v seam_exceptions="$seam_exceptions" '
+awk -v layers="$layers" -v exceptions="$exceptions" -v seam_exceptions="$seam_exceptions" \
+    -v public_headers="$public_headers" '
 function layer_of(path,   parts, n) {
   n = split(path, parts, "/")
   if (parts[1] == "golden") return "golden"
+  if (parts[1] == "include" && parts[2] == "golden") return "golden"
   if (parts[1] == "runner" && n >= 3) return "runner/" parts[2]
   return ""
 }
@@ -60,6 +70,8 @@ BEGIN {
   for (i = 1; i <= n; i++) if (split(lines[i], words, " ") == 2) excepted[words[1], words[2]] = 1
   n = split(seam_exceptions, lines, "\n")
   for (i = 1; i <= n; i++) if (lines[i] != "") seam_excepted[lines[i]] = 1
+  n = split(public_headers, lines, "\n")
+  for (i = 1; i <= n; i++) if (lines[i] != "") public[lines[i]] = 1
   failed = 0
 }
 FNR == 1 {
@@ -80,6 +92,10 @@ FNR == 1 {
   sub(/^[^"]*"/, "", target)
   sub(/".*$/, "", target)
   to = layer_of(target)
+  if (FILENAME ~ /^include\// && to == "golden" && !(target in public)) {
+    print FILENAME ":" FNR ": includes " target " (rule: an installed header includes only installed headers)"
+    failed = 1
+  }
   if (to == "" || to == from) next
   if (!(from in known)) {
     print FILENAME ":" FNR ": " from " is not in the layer table (rule: every folder has a layer)"

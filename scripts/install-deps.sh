@@ -16,6 +16,7 @@ packages=(
   libxml2-utils     # xmllint: tests check every JUnit document is well-formed XML
   python3           # tests check every JSON line with a real JSON parser
   bash              # the golden suite pipes input to the tool through bash
+  pkgconf           # pkg-config: the example suite is built against the installed .pc files too
   clang-14          # the fuzz targets (scripts/fuzz.sh)
   libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for clang
 )

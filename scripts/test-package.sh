@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# CI: the runner as a package. Installs a build of the runner into a
-# throw-away prefix, then configures, builds and runs a throw-away consumer
-# project against it: cases written with GOLDEN_CASE, linked with the runner's
-# main, and registered with CTest by golden_discover_cases.
+# CI: the runner and the golden toolkit as a package. Installs a build into a
+# throw-away prefix, then builds against it and runs:
+# - a throw-away consumer project: cases written with GOLDEN_CASE, linked with
+#   the runner's main, and registered with CTest by golden_discover_cases;
+# - the example suite in examples/ (common command-line tools against golden
+#   files and a case file), once with CMake's find_package, its cases in a
+#   static library linked by golden_link_cases, and once with pkg-config;
+#   each build must list every case of the sources and pass them all.
 #   scripts/test-package.sh [BUILD_DIR]    (default target/debug)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-target/debug}
-bash scripts/build.sh "$build"
+bash scripts/install-deps.sh
+# Only what the package installs.
+bash scripts/build.sh "$build" -- golden_runner golden_runner_main golden_thread_interception \
+  golden_suite_support golden_case_files
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +24,7 @@ mkdir "$work/consumer"
 cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(golden_consumer LANGUAGES CXX)
-find_package(golden_runner 0.1 CONFIG REQUIRED)
+find_package(golden_runner 1.0 CONFIG REQUIRED)
 add_executable(consumer_suite cases.cpp)
 target_link_libraries(consumer_suite PRIVATE golden::runner golden::runner_main)
 enable_testing()
@@ -64,4 +71,53 @@ for name in consumer_suite.adds_up consumer_suite.keeps_text; do
   }
 done
 ctest --output-on-failure -L consumer
-echo "package check passed: the consumer project built against the installed golden_runner and ran"
+cd - >/dev/null
+
+# The example suite. Its cases: one per GOLDEN_CASE marker in its sources and
+# one per case file; a build that lost some lists fewer.
+examples=$PWD/examples
+marked=$(cat "$examples"/*.cpp | grep -c '^GOLDEN_CASE(')
+case_files=$(find "$examples/cases" -name '*.case' | wc -l)
+expected=$((marked + case_files))
+
+# check_example_suite NAME EXECUTABLE: lists and runs the built example suite.
+check_example_suite() {
+  local name=$1 suite=$2 listed output
+  listed=$("$suite" --list --format terse | grep -c ': test$' || true)
+  if ((listed != expected)); then
+    echo "the example suite built with $name lists $listed cases, the sources hold $expected:" >&2
+    "$suite" --list >&2
+    exit 1
+  fi
+  output=$(env -u GOLDEN_APPROVE "$suite") || {
+    echo "the example suite built with $name failed:" >&2
+    echo "$output" >&2
+    exit 1
+  }
+  grep -q "^test result: ok. $expected passed; 0 failed;" <<<"$output" || {
+    echo "the example suite built with $name did not pass its $expected cases:" >&2
+    echo "$output" >&2
+    exit 1
+  }
+}
+
+cmake -S "$examples" -B "$work/examples-cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/examples-cmake" >/dev/null
+check_example_suite "CMake" "$work/examples-cmake/cli_tools_suite"
+(cd "$work/examples-cmake" && env -u GOLDEN_APPROVE ctest --output-on-failure -L examples >/dev/null) || {
+  echo "the example suite's CTest tests failed" >&2
+  exit 1
+}
+
+pkg_config_dir=$(dirname "$(find "$work/prefix" -name golden_runner.pc)")
+export PKG_CONFIG_PATH=$pkg_config_dir
+version=$(pkg-config --modversion golden_case_files)
+[[ $version == 1.0.0 ]] || { echo "pkg-config reports version $version of golden_case_files" >&2; exit 1; }
+mkdir "$work/examples-pkg-config"
+# shellcheck disable=SC2046  # the flags are words
+g++ -std=c++20 $(pkg-config --cflags golden_case_files) -DGOLDEN_EXAMPLES_DIR="\"$examples\"" \
+  "$examples"/*.cpp $(pkg-config --libs golden_case_files) -o "$work/examples-pkg-config/cli_tools_suite"
+check_example_suite "pkg-config" "$work/examples-pkg-config/cli_tools_suite"
+
+echo "package check passed: the consumer project and the example suite ($expected cases) built against" \
+  "the installed package with CMake and pkg-config and ran"

@@ -28,4 +28,4 @@ mkdir -p "$WINEPREFIX"
 bash scripts/wine-run.sh wineboot --init
 
 cd target/windows
-ctest --output-on-failure -j "$(nproc)" -E "^golden_vesk\\.$delivery_cases"
+ctest --output-on-failure --timeout 600 -j "$(nproc)" -E "^golden_vesk\\.$delivery_cases"

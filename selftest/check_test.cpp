@@ -45,6 +45,11 @@ TEST(Checks, MessagesAndValueRenderings) {
          [] { check_eq(Bytes{104, 105}, Bytes{}); }},
         {"list_empty stderr should contain the LIST-05 hint, got: line one\nline two",
          [] { check(false, "list_empty stderr should contain the LIST-05 hint, got: line one\nline two"); }},
+        {"deliver stderr should contain 'SENT:recvr', got: NO_PERCH:recvr",
+         [] {
+             std::string errors = "NO_PERCH:recvr";
+             check(false, [&] { return "deliver stderr should contain 'SENT:recvr', got: " + errors; });
+         }},
         {"assertion failed: home.path().join(\".zeb/veskery/testid/ready\").exists()",
          [] { check_condition(false, "home.path().join(\".zeb/veskery/testid/ready\").exists()"); }},
         {"assertion failed: 1 + 1 == 3", [] { GOLDEN_CHECK(1 + 1 == 3); }},
@@ -61,9 +66,14 @@ TEST(Checks, MessagesAndValueRenderings) {
 }
 
 TEST(Checks, PassingChecksYieldValuesAndWriteNothing) {
-    auto [message, report] = failure_of([] {
+    bool message_built = false;
+    auto [message, report] = failure_of([&] {
         check_eq(3, 3, "same");
         check(true, "fine");
+        check(true, [&] {
+            message_built = true;
+            return std::string("never shown");
+        });
         GOLDEN_CHECK(2 > 1);
         EXPECT_EQ(check_ok(IoResult<int>(42), "context"), 42);
         check_ok(IoStatus(), "context");
@@ -71,6 +81,7 @@ TEST(Checks, PassingChecksYieldValuesAndWriteNothing) {
     });
     EXPECT_EQ(message, "");
     EXPECT_EQ(report, "");
+    EXPECT_FALSE(message_built);
 }
 
 TEST(FailureReport, HeaderNamesThreadIdAndPositionThenTheMessage) {
@@ -80,6 +91,7 @@ TEST(FailureReport, HeaderNamesThreadIdAndPositionThenTheMessage) {
         set_current_thread_name("golden_setup");
         os_id = current_thread_os_id();
         report = failure_of([] { check_eq(1, 0, "exit code mismatch for setup"); }).second;
+        clear_current_thread_name();
     });
     worker.join();
     std::regex header("\nthread 'golden_setup' \\(" + std::to_string(os_id) +

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "selftest/suite_test_support.hpp"
+#include "runner/base/output_limit.hpp"
+#include "runner/platform/process_liveness.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
 #include "runner/values/utf8_path.hpp"
@@ -298,6 +300,123 @@ TEST(GoldenWorkflow, AProgramThatIsNotFoundIsExplainedInExplainModeOnly) {
         } else {
             EXPECT_EQ(run.captured.find("GOLDEN_EXPLAIN:"), std::string::npos) << run.captured;
         }
+    }
+}
+
+// A run killed while it approved leaves a temporary beside the golden file;
+// the next approving run removes it, but never one of a writer still running.
+TEST(GoldenWorkflow, ApprovingRemovesTemporariesOfEndedWritersOnly) {
+    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path golden = scratch.path() / "tests/golden/vesk";
+    fs::create_directories(golden);
+    const std::string abandoned = ".stop_all.exitcode.tmp-2147483646-0";
+    const std::string live = ".stop_all.exitcode.tmp-" + std::to_string(platform::current_process_id()) + "-7";
+    for (const std::string& name : {abandoned, live}) std::ofstream(golden / name) << "1";
+    std::ofstream(golden / "stop_all.exitcode") << "0\n";
+    const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", "exit 0");
+    ScopedGoldenRoot root(scratch.path());
+    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+    CaseRun run = testing::run_registered_case("golden_stop_all");
+    EXPECT_TRUE(run.passed) << run.message;
+    EXPECT_NE(run.captured.find("GOLDEN_APPROVE: removed tests/golden/vesk/" + abandoned +
+                                ", a temporary file whose writer had ended\n"),
+              std::string::npos)
+        << run.captured;
+    EXPECT_FALSE(fs::exists(golden / abandoned));
+    EXPECT_TRUE(fs::exists(golden / live));
+    EXPECT_EQ(read_text(golden / "stop_all.exitcode"), "0\n");
+}
+
+// A tool that writes far more than the output limit: every place that shows
+// its output (the marker checks' messages, the standard-output comparison,
+// the explanation and its diff) shows a head and a tail with a count of what
+// was left out, while the comparison itself still sees every byte.
+TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
+    GOLDEN_SKIP_WITHOUT_BASH("each fake tool (a bash script)");
+    const std::string e50(50, 'e');
+    const std::string o50(50, 'o');
+    struct Row {
+        const char* title;
+        const char* case_name;
+        std::string fake_body;
+        std::optional<std::string> limit;  // GOLDEN_OUTPUT_LIMIT
+        bool explain;
+        std::string message;             // of the failed check, whole; explained runs are only measured
+        std::vector<std::string> shown;  // in the case's output, in this order
+        std::size_t most_captured;       // bytes of the case's output at most
+    };
+    const Row rows[] = {
+        {"a marker check's message shows the standard error's head and tail",
+         "golden_setup",
+         "head -c 3000 /dev/zero | tr '\\0' e >&2",
+         "100",
+         false,
+         "setup stderr should contain 'READY:testid', got: " + e50 + "\n[... 2900 bytes left out ...]\n" + e50,
+         {},
+         2000},
+        {"the default limit is 1 MiB of each stream",
+         "golden_setup",
+         "head -c 3000000 /dev/zero | tr '\\0' e >&2",
+         std::nullopt,
+         false,
+         "setup stderr should contain 'READY:testid', got: " + std::string(kDefaultOutputLimit / 2, 'e') +
+             "\n[... 1951424 bytes left out ...]\n" + std::string(kDefaultOutputLimit / 2, 'e'),
+         {},
+         kDefaultOutputLimit + 2000},
+        {"the standard-output comparison shows both values' heads and tails",
+         "golden_list_empty",
+         "head -c 3000 /dev/zero | tr '\\0' o; echo '" + kListHint + "' >&2",
+         "10",
+         false,
+         "assertion `left == right` failed\n  left: [111, 111, 111, 111, 111, [... 2990 bytes left out ...], 111, 111, "
+         "111, 111, 111]\n right: [111, 10]",
+         {},
+         2000},
+        {"the explanation's excerpts and diff keep within the limit",
+         "golden_list_empty",
+         "head -c 3000 /dev/zero | tr '\\0' o; echo '" + kListHint + "' >&2",
+         "100",
+         true,
+         "",
+         {"  standard output, 3000 bytes:\n    " + o50 + "\n    [... 2900 bytes left out ...]\n    " + o50 +
+              "\n    [no line feed at the end]\n",
+          "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
+          "--- tests/golden/vesk/list_empty.stdout\n+++ standa\n[... ",
+          " bytes left out ...]\n" + std::string(21, 'o') + "\n\\ No newline at end of file\n"},
+         4000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        SandboxHome scratch = check_ok(create_temporary_directory());
+        const fs::path golden = scratch.path() / "tests/golden/vesk";
+        fs::create_directories(golden);
+        std::ofstream(golden / "setup.exitcode") << "0\n";
+        std::ofstream(golden / "list_empty.exitcode") << "0\n";
+        std::ofstream(golden / "list_empty.stdout") << "o\n";
+        const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", row.fake_body);
+
+        ScopedGoldenRoot root(scratch.path());
+        ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+        ScopedEnvironmentVariable limit("GOLDEN_OUTPUT_LIMIT", row.limit);
+        ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", row.explain ? std::optional<std::string>("1") : std::nullopt);
+        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", std::nullopt);
+        CaseRun run = testing::run_registered_case(row.case_name);
+
+        EXPECT_FALSE(run.passed);
+        if (row.explain) {
+            EXPECT_LT(run.message.size(), 2000u) << run.message;
+        } else {
+            EXPECT_EQ(run.message, row.message);
+        }
+        std::size_t from = 0;
+        for (const std::string& text : row.shown) {
+            std::size_t at = run.captured.find(text, from);
+            EXPECT_NE(at, std::string::npos) << "not shown (in this order): " << text << "\nin:\n" << run.captured;
+            if (at != std::string::npos) from = at + text.size();
+        }
+        EXPECT_LE(run.captured.size(), row.most_captured);
     }
 }
 

@@ -40,7 +40,18 @@ TEST(LossyText, ReplacesEachMaximalInvalidSubsequenceOnce) {
     for (const auto& c : cases) {
         EXPECT_EQ(lossy_text(c.input), c.expected) << "input bytes of length " << c.input.size();
         EXPECT_EQ(is_valid_utf8(c.input), c.input == c.expected);
+        // The view gives the same text, and copies only what needed replacing.
+        LossyTextView view(c.input);
+        EXPECT_EQ(view.text(), c.expected);
+        EXPECT_EQ(view.text().data() == c.input.data(), c.input == c.expected);
     }
+}
+
+TEST(LossyTextView, AMovedViewStillGivesItsLossyCopy) {
+    // Short enough to sit inside the string object, which a move copies.
+    LossyTextView view(std::string_view("a\xFF"));
+    LossyTextView moved = std::move(view);
+    EXPECT_EQ(moved.text(), "a\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -160,11 +160,13 @@ TEST(RunExplanation, StreamExcerpts) {
         {"a last line without a line feed is marked", "one\ntwo", 100,
          "    one\n    two\n    [no line feed at the end]\n"},
         {"an empty stream", "", 100, "    empty\n"},
-        {"long output is cut with a count of what was left out", "abcdefghij\n", 4,
-         "    abcd\n    [... 7 more bytes not shown]\n"},
-        {"the cut never splits a character", "a\xC3\xA9\xC3\xA9", 4,
-         "    a\xC3\xA9\n    [... 2 more bytes not shown]\n"},
-        {"one byte left out", "abcde", 4, "    abcd\n    [... 1 more byte not shown]\n"},
+        {"long output shows its head and tail with a count of what was left out", "abcdefghij\n", 4,
+         "    ab\n    [... 7 bytes left out ...]\n    j\n"},
+        {"the cuts never split a character", "a\xC3\xA9\xC3\xA9", 4,
+         "    a\n    [... 2 bytes left out ...]\n    \xC3\xA9\n    [no line feed at the end]\n"},
+        {"one byte left out", "abcde", 4, "    ab\n    [... 1 byte left out ...]\n    de\n    [no line feed at the end]\n"},
+        {"lines on both sides of the cut stay lines", "one\ntwo\nthree\nfour\n", 8,
+         "    one\n    [... 11 bytes left out ...]\n    our\n"},
         {"ill-formed bytes become replacement characters", "a\xFF\n", 100, "    a\xEF\xBF\xBD\n"},
     };
     for (const Row& row : rows) EXPECT_EQ(stream_excerpt(bytes_of(row.bytes), row.limit), row.expected) << row.title;
@@ -174,7 +176,7 @@ TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
     Command command{"/p/vesk", {"list"}, {}};
     CommandOutput output;
     output.status = platform::ExitStatus{2, 0};
-    output.stdout_bytes = bytes_of("x\n");
+    output.stdout_bytes = ByteBuffer::copy_of(std::string_view("x\n"));
     EXPECT_EQ(explain_tool_run(command, output, platform::NativeShell::Posix),
               "GOLDEN_EXPLAIN: the tool run of this case\n"
               "  command: /p/vesk list\n"

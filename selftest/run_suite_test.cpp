@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "runner/capture/output_capture.hpp"
 #include "runner/execution/run_suite.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/suite_test_support.hpp"
@@ -26,7 +27,7 @@ suite::CommandOutput run_fixture(std::vector<std::string> args, std::vector<suit
     env.insert(env.begin(), {"TEST_BACKTRACE", "0"});
     auto ran = suite::run_captured(Command{kFixture, std::move(args), std::move(env)});
     EXPECT_TRUE(ran.ok());
-    return ran.ok() ? ran.value() : suite::CommandOutput{};
+    return ran.ok() ? std::move(ran).value() : suite::CommandOutput{};
 }
 
 std::string out_text(const suite::CommandOutput& out) { return std::string(suite::bytes_text(out.stdout_bytes)); }
@@ -63,6 +64,31 @@ TEST(RunSuite, AnswersTheEndingInsteadOfEndingTheProcess) {
         ASSERT_TRUE(std::holds_alternative<ExitWithStatus>(ending)) << row.title;
         EXPECT_EQ(std::get<ExitWithStatus>(ending).status, row.status) << row.title;
         EXPECT_EQ(carry_out(ending), row.status) << row.title;
+    }
+}
+
+FailureText prints_from_itself_and_a_helper() {
+    print_stdout("from the case\n");
+    auto helper = start_routed_thread([] { print_stderr("from a helper thread\n"); });
+    helper.join();
+    return std::nullopt;
+}
+
+// Every case thread names itself and routes its output, and so do the
+// threads it starts; all of that is let go of as the threads end. Many short
+// threads at once are where a thread-local destructor running after its
+// storage was freed corrupted the heap (seen with emulated thread-local
+// storage, where such a run hung or crashed).
+TEST(RunSuite, ManyShortCaseThreadsEndCleanly) {
+    std::vector<CaseDescriptor> table;
+    for (int i = 0; i < 200; ++i) {
+        CaseDescriptor desc = fixture::plain_case("case_" + std::to_string(1000 + i));
+        desc.case_fn = &prints_from_itself_and_a_helper;
+        table.push_back(std::move(desc));
+    }
+    for (const char* threads : {"4", "16"}) {
+        std::vector<std::string> args{"golden_fixture", "--format", "terse", "--test-threads", threads};
+        EXPECT_EQ(carry_out(run_suite(args, table)), 0) << threads << " threads";
     }
 }
 
@@ -166,6 +192,23 @@ TEST(RunSuite, LogFileInAMissingDirectoryEndsTheRunBeforeAnyOutput) {
         EXPECT_EQ(err_text(out),
                   "warning: `--logfile` is deprecatederror: io error when listing tests: " +
                       describe(selftest::missing_directory_error()) + "\n");
+    }
+}
+
+// The fixed error line does not name the file; in explain mode a line after
+// it does, for a run and a listing alike.
+TEST(RunSuite, ExplainModeNamesTheLogFileThatCouldNotBeCreated) {
+    suite::SandboxHome dir = suite::create_temporary_directory().value();
+    fs::path log = dir.path() / "missing" / "run.log";
+    for (const auto& mode : {std::vector<std::string>{"passing"}, std::vector<std::string>{"--list"}}) {
+        std::vector<std::string> args = {"--logfile", log.string()};
+        args.insert(args.end(), mode.begin(), mode.end());
+        auto out = run_fixture(args, {{"GOLDEN_EXPLAIN", "1"}});
+        EXPECT_EQ(suite::exit_code_of(out), 101);
+        EXPECT_EQ(out_text(out), "");
+        EXPECT_EQ(err_text(out), "warning: `--logfile` is deprecatederror: io error when listing tests: " +
+                                     describe(selftest::missing_directory_error()) + "\nGOLDEN_EXPLAIN: the log file " +
+                                     log.string() + " (--logfile) could not be created\n");
     }
 }
 

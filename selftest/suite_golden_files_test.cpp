@@ -1,5 +1,6 @@
-// Golden files: the exit-code parser over a table, and the exact messages of
-// unreadable or malformed files.
+// Golden files: the exit-code parser over a table, the exact messages of
+// unreadable or malformed files, and a GoldenRun that keeps its files in a
+// directory of its own.
 #include "golden/golden_files.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "selftest/suite_test_support.hpp"
+#include "golden/golden_compare.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden_build_paths.hpp"
 
@@ -172,6 +174,49 @@ TEST_F(GoldenFileReads, StdoutFileBytesAreKeptExactly) {
     Bytes bytes;
     EXPECT_EQ(testing::failure_message_of([&] { bytes = bytes_from_file(file); }), std::nullopt);
     EXPECT_EQ(bytes, (Bytes{'a', '\r', '\n', 'b', 0xFF, 0, 'c'}));
+}
+
+// Another project's suite names its golden directory: the comparisons read
+// there, approval writes there (never into tests/golden/vesk), and a missing
+// file's advice names no command of this project's suite.
+TEST_F(GoldenFileReads, AGoldenRunWithADirectoryReadsAndApprovesItsOwnFiles) {
+    install_standard_stream_routing();  // approval's report goes to the routed std::cout
+    testing::ScopedEnvironmentVariable comparing("GOLDEN_APPROVE", std::nullopt);
+    const Command command{"greet", {"world"}, {}};
+    const CommandOutput greeted{platform::ExitStatus{3, 0}, ByteBuffer::copy_of("hi\n"), {}};
+    const std::filesystem::path exit_code_file = dir_.path() / "greet.exitcode";
+    const std::filesystem::path stdout_file = dir_.path() / "greet.stdout";
+
+    EXPECT_EQ(testing::failure_message_of([&] { GoldenRun(dir_.path(), "greet", command, greeted).check_exit_code(); }),
+              "Failed to read " + exit_code_file.string() + ": " + message_text(selftest::missing_file_error()));
+    EXPECT_EQ(missing_golden_advice(stdout_file),
+              "GOLDEN_EXPLAIN: the golden file " + stdout_file.string() +
+                  " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1\n");
+
+    {
+        testing::ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        EXPECT_EQ(testing::failure_message_of([&] {
+                      GoldenRun golden(dir_.path(), "greet", command, greeted);
+                      golden.check_exit_code();
+                      golden.check_stdout();
+                  }),
+                  std::nullopt);
+    }
+    EXPECT_EQ(testing::read_text(exit_code_file), "3\n");
+    EXPECT_EQ(testing::read_text(stdout_file), "hi\n");
+    EXPECT_FALSE(std::filesystem::exists(golden_file("greet", ".exitcode")));
+
+    EXPECT_EQ(testing::failure_message_of([&] {
+                  GoldenRun golden(dir_.path(), "greet", command, greeted);
+                  golden.check_exit_code();
+                  golden.check_stdout();
+              }),
+              std::nullopt);
+    const CommandOutput changed{platform::ExitStatus{3, 0}, ByteBuffer::copy_of("ho\n"), {}};
+    auto message =
+        testing::failure_message_of([&] { GoldenRun(dir_.path(), "greet", command, changed).check_stdout(); });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->rfind("assertion `left == right` failed", 0), 0u) << *message;
 }
 
 TEST_F(GoldenFileReads, EveryCaseHasAReadableExitCode) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "selftest/external_checks.hpp"
 #include "selftest/suite_test_support.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -121,6 +123,34 @@ TEST(SandboxHome, UnusableTemporaryDirectoryFailsTheCaseAsAnErrorUsedAsAValue) {
     auto message = testing::failure_message_of([] { make_sandbox_home(); });
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(message->starts_with(std::string(kErrorUsedAsValue) + ": ")) << *message;
+}
+
+// Preparing the layout fails for anyone, root included, when a path it makes
+// is taken by the wrong kind of entry; the error names that path, which the
+// system's message ("File exists", "No space left on device") does not.
+TEST(SandboxHome, APreparationErrorNamesTheDirectoryOrFile) {
+    struct Row {
+        const char* title;
+        std::function<void(const fs::path& home)> spoil;
+        fs::path named;  // relative to the home
+        std::string what;
+    };
+    const Row rows[] = {
+        {"the directory .claude is a file", [](const fs::path& home) { std::ofstream(home / ".claude") << "x"; },
+         ".claude", "cannot create the directory "},
+        {"settings.json is a directory",
+         [](const fs::path& home) { fs::create_directories(home / ".claude" / "settings.json"); },
+         fs::path(".claude") / "settings.json", "cannot write "},
+    };
+    for (const Row& row : rows) {
+        SandboxHome home = check_ok(create_temporary_directory());
+        row.spoil(home.path());
+        IoStatus prepared = prepare_sandbox_home(home.path());
+        ASSERT_TRUE(prepared.failed()) << row.title;
+        EXPECT_TRUE(prepared.error().message.starts_with(row.what + utf8_of(home.path() / row.named) + ": "))
+            << row.title << ": " << prepared.error().message;
+        EXPECT_TRUE(prepared.error().os_code.has_value()) << row.title;
+    }
 }
 
 }  // namespace

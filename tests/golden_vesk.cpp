@@ -10,7 +10,7 @@
 
 #include "runner/cases/case_markers.hpp"
 #include "runner/cases/check.hpp"
-#include "runner/base/lossy_text.hpp"
+#include "runner/base/output_limit.hpp"
 #include "golden/child_process.hpp"
 #include "golden/golden_compare.hpp"
 #include "golden/sandbox_home.hpp"
@@ -25,9 +25,16 @@ Command with_args(Command command, std::initializer_list<std::string_view> args)
     return command;
 }
 
-std::string stderr_text(const CommandOutput& out) { return lossy_text(bytes_text(out.stderr_bytes)); }
+// The markers looked for are ASCII, which the raw bytes hold exactly where
+// their lossy text does; no copy of a long output is made for the search.
+bool stderr_contains(const CommandOutput& out, std::string_view needle) {
+    return bytes_text(out.stderr_bytes).find(needle) != std::string_view::npos;
+}
 
-bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+// The message of a failed marker check: the stream within the output limit.
+auto stderr_message(std::string_view what, const CommandOutput& out) {
+    return [what, &out] { return std::string(what) + ", got: " + shown_text(bytes_text(out.stderr_bytes)); };
+}
 
 }  // namespace
 
@@ -40,9 +47,8 @@ GOLDEN_CASE(golden_list_empty) {
     GoldenRun golden("list_empty", command, out);
     golden.check_exit_code();
     golden.check_stdout();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "No online listeners. Pass --all to include offline."),
-          "list_empty stderr should contain the LIST-05 hint, got: " + errors);
+    check(stderr_contains(out, "No online listeners. Pass --all to include offline."),
+          stderr_message("list_empty stderr should contain the LIST-05 hint", out));
 }
 
 GOLDEN_CASE(golden_unknown_cmd) {
@@ -51,9 +57,8 @@ GOLDEN_CASE(golden_unknown_cmd) {
     CommandOutput out = run_tool(command, "failed to run vesk.sh foobar");
     GoldenRun golden("unknown_cmd", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "foobar"), "unknown_cmd stderr should mention 'foobar', got: " + errors);
-    check(contains(errors, "Usage:"), "unknown_cmd stderr should contain 'Usage:', got: " + errors);
+    check(stderr_contains(out, "foobar"), stderr_message("unknown_cmd stderr should mention 'foobar'", out));
+    check(stderr_contains(out, "Usage:"), stderr_message("unknown_cmd stderr should contain 'Usage:'", out));
 }
 
 GOLDEN_CASE(golden_stop_nonexistent) {
@@ -62,9 +67,8 @@ GOLDEN_CASE(golden_stop_nonexistent) {
     CommandOutput out = run_tool(command, "failed to run vesk.sh stop nosuchid");
     GoldenRun golden("stop_nonexistent", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "STOPPED:nosuchid"),
-          "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: " + errors);
+    check(stderr_contains(out, "STOPPED:nosuchid"),
+          stderr_message("stop_nonexistent stderr should contain 'STOPPED:nosuchid'", out));
 }
 
 GOLDEN_CASE(golden_cleanup_session_empty) {
@@ -89,8 +93,7 @@ GOLDEN_CASE(golden_setup) {
     CommandOutput out = run_tool(command, "failed to run vesk.sh setup testid");
     GoldenRun golden("setup", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "READY:testid"), "setup stderr should contain 'READY:testid', got: " + errors);
+    check(stderr_contains(out, "READY:testid"), stderr_message("setup stderr should contain 'READY:testid'", out));
     std::error_code ignored;
     check_condition(std::filesystem::exists(home.path() / ".zeb/veskery/testid/ready", ignored),
                     "home.path().join(\".zeb/veskery/testid/ready\").exists()");
@@ -104,8 +107,7 @@ GOLDEN_CASE(golden_deliver) {
     CommandOutput out = run_tool(command, "deliver failed");
     GoldenRun golden("deliver", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "SENT:recvr"), "deliver stderr should contain 'SENT:recvr', got: " + errors);
+    check(stderr_contains(out, "SENT:recvr"), stderr_message("deliver stderr should contain 'SENT:recvr'", out));
     // Tidying up; whatever happens here does not affect the case.
     (void)run_captured(with_args(tool_command(home.path()), {"stop", "recvr"}));
 }
@@ -116,9 +118,8 @@ GOLDEN_CASE(golden_deliver_no_target) {
     CommandOutput out = run_tool(command, "deliver_no_target failed");
     GoldenRun golden("deliver_no_target", command, out);
     golden.check_exit_code();
-    std::string errors = stderr_text(out);
-    check(contains(errors, "NO_PERCH:nosuchid"),
-          "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: " + errors);
+    check(stderr_contains(out, "NO_PERCH:nosuchid"),
+          stderr_message("deliver_no_target stderr should contain 'NO_PERCH:nosuchid'", out));
 }
 
 GOLDEN_CASE(golden_stop_all) {

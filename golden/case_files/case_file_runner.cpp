@@ -38,7 +38,7 @@ suite::DiffColours diff_colours() {
     return suite::DiffColours{colours.red, colours.green, colours.cyan, colours.reset};
 }
 
-std::string text_of(const Bytes& bytes) { return std::string(suite::bytes_text(bytes)); }
+std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
 // The command as the suite starts it: the tool under test for "vesk", any
 // other program from the search path, with the sandbox environment, the
@@ -162,12 +162,14 @@ void run_case_file(const fs::path& file) {
         }
     }
 
+    if (approving) suite::clear_abandoned_temporaries(file.parent_path());
     suite::SandboxHome home = suite::make_sandbox_home();
     std::vector<CommandResult> results;
     for (const CaseCommand& step : case_file.commands) {
         const Command command = command_for(step, home.path());
         const CommandOutput output =
-            check_ok(suite::run_captured(command), where(path, step.line) + ": could not run `" + step.command_text + "`");
+            suite::run_tool(command, where(path, step.line) + ": could not run `" + step.command_text + "` (" +
+                                            command.program + ")");
         CommandResult result{suite::exit_code_of(output), text_of(output.stdout_bytes), text_of(output.stderr_bytes)};
         if (!approving && !command_matches(step, result)) {
             std::string message = mismatch_text(path, step, result, explaining);

@@ -121,4 +121,9 @@ std::string lossy_text(std::string_view bytes) {
     return text;
 }
 
+LossyTextView::LossyTextView(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) view_ = bytes;
+    else copy_ = lossy_text(bytes);
+}
+
 }  // namespace golden

@@ -11,7 +11,10 @@ namespace golden {
 
 namespace {
 
-thread_local CaptureRoute current_route;
+// The thread's route, held through a plain pointer that is null while the
+// thread has no route: a thread-local with a destructor is not safe at thread
+// exit with emulated thread-local storage (see thread_identity.cpp).
+thread_local CaptureRoute* current_route = nullptr;
 
 // Serialises console writes; recursive so that a thread holding the console
 // forever (after a fatal failure) can still write its own report.
@@ -72,19 +75,31 @@ bool CaptureBuffer::write_to_console_stdout() const noexcept {
     return true;
 }
 
-void set_thread_route(CaptureRoute route) { current_route = std::move(route); }
+void set_thread_route(CaptureRoute route) {
+    if (!route) {
+        delete std::exchange(current_route, nullptr);
+    } else if (current_route) {
+        *current_route = std::move(route);
+    } else {
+        current_route = new CaptureRoute(std::move(route));
+    }
+}
 
-CaptureRoute thread_route() { return current_route; }
+CaptureRoute thread_route() { return current_route ? *current_route : nullptr; }
 
-CaptureRoute take_thread_route() { return std::exchange(current_route, nullptr); }
+CaptureRoute take_thread_route() {
+    CaptureRoute route = current_route ? std::move(*current_route) : nullptr;
+    delete std::exchange(current_route, nullptr);
+    return route;
+}
 
 void print_stdout(std::string_view bytes) {
-    if (current_route) current_route->append(bytes);
+    if (current_route) (*current_route)->append(bytes);
     else (void)write_all(platform::standard_output(), bytes);
 }
 
 void print_stderr(std::string_view bytes) {
-    if (current_route) current_route->append(bytes);
+    if (current_route) (*current_route)->append(bytes);
     else (void)write_all(platform::standard_error(), bytes);
 }
 

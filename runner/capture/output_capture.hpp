@@ -76,6 +76,11 @@ std::thread start_routed_thread(F&& function, Args&&... args) {
     return std::thread(
         [route = thread_route()](auto&& f, auto&&... a) {
             set_thread_route(route);
+            // Let go of the route as the thread ends, also when `f` throws:
+            // no thread-local destructor does it (see thread_identity.cpp).
+            struct ReleaseRoute {
+                ~ReleaseRoute() { set_thread_route(nullptr); }
+            } release;
             std::forward<decltype(f)>(f)(std::forward<decltype(a)>(a)...);
         },
         std::forward<F>(function), std::forward<Args>(args)...);

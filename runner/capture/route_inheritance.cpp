@@ -35,7 +35,11 @@ void* run_routed_thread_start(void* routed_start) {
     auto start = owned->start;
     void* argument = owned->argument;
     owned.reset();
-    return start(argument);
+    void* result = start(argument);
+    // The route is let go of here, not by a thread-local destructor; a thread
+    // that ends without returning keeps its buffer alive.
+    set_thread_route(nullptr);
+    return result;
 }
 
 }  // namespace golden

@@ -1,31 +1,30 @@
-// Thread names live in a thread-local string: the system's own thread names
-// are cut to 15 bytes, too short for case names. Readers see it through a
-// plain thread-local pointer: a thread-local with a destructor registers that
-// destructor (and allocates) on its first use, which a signal handler that
-// reads the name must never cause.
+// Thread names live in a string of their own, held through a plain
+// thread-local pointer: the system's own thread names are cut to 15 bytes,
+// too short for case names. No thread-local here has a destructor: one
+// registers its destructor (and allocates) on first use, which a signal
+// handler that reads the name must never cause, and with emulated
+// thread-local storage (the Windows build) the storage can be freed before
+// such a destructor runs at thread exit, which then corrupts the heap. A
+// named thread clears its name before it ends.
 #include "runner/capture/thread_identity.hpp"
 
-#include <memory>
+#include <utility>
 
 #include "runner/platform/threads.hpp"
 
 namespace golden {
 
 namespace {
-thread_local std::unique_ptr<std::string> owned_thread_name;  // touched only by naming
-thread_local const std::string* thread_name = nullptr;        // read anywhere
+thread_local std::string* thread_name = nullptr;
 }
 
 void set_current_thread_name(const std::string& name) {
-    owned_thread_name = std::make_unique<std::string>(name);
-    thread_name = owned_thread_name.get();
+    auto* named = new std::string(name);
+    delete std::exchange(thread_name, named);
     platform::set_system_thread_name(name);
 }
 
-void clear_current_thread_name() {
-    thread_name = nullptr;
-    owned_thread_name.reset();
-}
+void clear_current_thread_name() { delete std::exchange(thread_name, nullptr); }
 
 std::string current_thread_name() {
     if (thread_name) return *thread_name;

@@ -1,8 +1,11 @@
 // Check failures: notes and report first, then unwind the case body.
 #include "runner/cases/check.hpp"
 
+#include <span>
+
 #include "runner/cases/failure_note.hpp"
 #include "runner/capture/failure_report.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/base/quoted_text.hpp"
 
 namespace golden {
@@ -15,32 +18,61 @@ void fail(std::string message, SourcePosition where) {
     throw CheckFailure{std::move(message), where};
 }
 
-// Outputs of many megabytes end up here, so the text is measured first and
-// written into one allocation of its final size.
-std::string render_value(const Bytes& bytes) {
+namespace {
+
+// The values as "104, 105" into `out`; outputs of many megabytes come here,
+// so the text is measured first and written into one allocation.
+void append_byte_list(std::span<const std::uint8_t> bytes, std::string& out) {
     auto digits = [](std::uint8_t byte) -> std::size_t { return byte >= 100 ? 3 : byte >= 10 ? 2 : 1; };
-    std::size_t size = 2;  // the brackets
+    std::size_t size = 0;
     for (std::uint8_t byte : bytes) size += digits(byte);
     if (!bytes.empty()) size += 2 * (bytes.size() - 1);  // ", " between values
 
-    std::string text(size, '\0');
-    char* out = text.data();
-    *out++ = '[';
+    std::size_t at = out.size();
+    out.resize(at + size);
+    char* cursor = out.data() + at;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i != 0) {
-            *out++ = ',';
-            *out++ = ' ';
+            *cursor++ = ',';
+            *cursor++ = ' ';
         }
         std::uint8_t byte = bytes[i];
-        if (byte >= 100) *out++ = static_cast<char>('0' + byte / 100);
-        if (byte >= 10) *out++ = static_cast<char>('0' + byte / 10 % 10);
-        *out++ = static_cast<char>('0' + byte % 10);
+        if (byte >= 100) *cursor++ = static_cast<char>('0' + byte / 100);
+        if (byte >= 10) *cursor++ = static_cast<char>('0' + byte / 10 % 10);
+        *cursor++ = static_cast<char>('0' + byte % 10);
     }
-    *out = ']';
+}
+
+}  // namespace
+
+std::string render_bytes(std::span<const std::uint8_t> bytes, std::size_t limit) {
+    std::span<const std::uint8_t> all(bytes);
+    std::string text = "[";
+    if (bytes.size() <= limit) {
+        append_byte_list(all, text);
+    } else {
+        const std::size_t head = limit / 2;
+        const std::size_t tail = limit - head;
+        append_byte_list(all.first(head), text);
+        if (head != 0) text += ", ";
+        text += left_out_text(bytes.size() - head - tail);
+        text += ", ";
+        append_byte_list(all.last(tail), text);
+    }
+    text += ']';
     return text;
 }
 
-std::string render_value(std::string_view text) { return quoted_text(text); }
+std::string render_text(std::string_view text, std::size_t limit) {
+    const Excerpt excerpt = excerpt_of(text, limit);
+    if (excerpt.left_out == 0) return quoted_text(text);
+    std::string shown = excerpt.head.empty() ? std::string() : quoted_text(excerpt.head) + " ";
+    return shown + left_out_text(excerpt.left_out) + " " + quoted_text(excerpt.tail);
+}
+
+std::string render_value(std::span<const std::uint8_t> bytes) { return render_bytes(bytes, output_limit()); }
+
+std::string render_value(std::string_view text) { return render_text(text, output_limit()); }
 
 void check(bool condition, std::string_view message, SourcePosition where) {
     if (!condition) fail(std::string(message), where);

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,9 +40,16 @@ inline std::string render_value(std::integral auto value) {
     if constexpr (std::is_same_v<decltype(value), bool>) return value ? "true" : "false";
     else return std::to_string(value);
 }
-std::string render_value(const Bytes& bytes);
-// Text is shown quoted, with escapes for quotes, backslashes and controls.
+// Values longer than the output limit (GOLDEN_OUTPUT_LIMIT) show their head
+// and tail with a count of what was left out between them:
+// "[104, 105, [... 300 bytes left out ...], 33, 10]".
+std::string render_value(std::span<const std::uint8_t> bytes);
+// Text is shown quoted, with escapes for quotes, backslashes and controls;
+// long text as "head" [... N bytes left out ...] "tail".
 std::string render_value(std::string_view text);
+// The same renderings under an explicit limit, in bytes of the value.
+std::string render_bytes(std::span<const std::uint8_t> bytes, std::size_t limit);
+std::string render_text(std::string_view text, std::size_t limit);
 inline std::string render_value(const std::string& text) { return render_value(std::string_view(text)); }
 inline std::string render_value(const char* text) { return render_value(std::string_view(text)); }
 
@@ -53,10 +63,19 @@ void check(bool condition, Message&& message, SourcePosition where = SourcePosit
     if (!condition) fail(std::move(message), where);
 }
 
+// The same for a message that is built only when the check fails. A message
+// that shows a tool's output shows it through shown_text (output_limit.hpp),
+// which keeps it within the output limit.
+template <class BuildMessage>
+    requires std::invocable<BuildMessage&> &&
+             std::convertible_to<std::invoke_result_t<BuildMessage&>, std::string>
+void check(bool condition, BuildMessage&& build_message, SourcePosition where = SourcePosition::current()) {
+    if (!condition) fail(std::string(std::invoke(build_message)), where);
+}
+
 // Passes when `condition` holds; otherwise "assertion failed: " + the
 // condition's text. GOLDEN_CHECK(expr) passes the text as written.
-void check_condition(bool condition, std::string_view condition_text,
-                     SourcePosition where = SourcePosition::current());
+void check_condition(bool condition, std::string_view condition_text, SourcePosition where = SourcePosition::current());
 #define GOLDEN_CHECK(condition) ::golden::check_condition((condition), #condition)
 
 namespace detail {
@@ -69,16 +88,15 @@ template <class A, class E>
 void check_eq(const A& actual, const E& expected, std::string_view message,
               SourcePosition where = SourcePosition::current()) {
     if (!(actual == expected)) {
-        detail::fail_eq(std::string("assertion `left == right` failed: ").append(message),
-                        render_value(actual), render_value(expected), where);
+        detail::fail_eq(std::string("assertion `left == right` failed: ").append(message), render_value(actual),
+                        render_value(expected), where);
     }
 }
 
 template <class A, class E>
 void check_eq(const A& actual, const E& expected, SourcePosition where = SourcePosition::current()) {
     if (!(actual == expected)) {
-        detail::fail_eq("assertion `left == right` failed", render_value(actual), render_value(expected),
-                        where);
+        detail::fail_eq("assertion `left == right` failed", render_value(actual), render_value(expected), where);
     }
 }
 

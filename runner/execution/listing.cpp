@@ -18,17 +18,20 @@ std::string_view kind_word(const CaseDescriptor& desc) { return is_benchmark(des
 IoStatus list_cases(const RunOptions& options, std::span<const CaseDescriptor> table, ReportFormatter& writer) {
     auto report = report_with_log(writer, options.logfile);
     if (!report.ok()) return std::move(report).error();
+    return list_cases_to(options, table, report.value());
+}
 
-    if (IoStatus status = report.value().begin_listing(); status.failed()) return status;
+IoStatus list_cases_to(const RunOptions& options, std::span<const CaseDescriptor> table, ReportFormatter& report) {
+    if (IoStatus status = report.begin_listing(); status.failed()) return status;
 
     ListingCounts counts;
     for (const CaseDescriptor& desc : select_cases(options, table)) {
         const std::string_view kind = kind_word(desc);
         ++(is_benchmark(desc) ? counts.benchmarks : counts.tests);
         if (desc.ignore) ++counts.ignored;
-        if (IoStatus status = report.value().report_listed_case(desc, kind); status.failed()) return status;
+        if (IoStatus status = report.report_listed_case(desc, kind); status.failed()) return status;
     }
-    return report.value().end_listing(counts);
+    return report.end_listing(counts);
 }
 
 }  // namespace golden

@@ -18,4 +18,7 @@ namespace golden {
 // case function is called. The first error ends the listing and is returned.
 IoStatus list_cases(const RunOptions& options, std::span<const CaseDescriptor> table, ReportFormatter& writer);
 
+// The same through a report whose log file (if any) is already open.
+IoStatus list_cases_to(const RunOptions& options, std::span<const CaseDescriptor> table, ReportFormatter& report);
+
 }  // namespace golden

@@ -124,7 +124,9 @@ private:
             set_current_thread_name(selected.desc.name());
             if (fresh_thread) platform::install_alternate_signal_stack_on_fresh_thread();
             else platform::install_alternate_signal_stack();
-            queue->send(run_ordinary_case(selected, run_settings));
+            CompletedCase completed = run_ordinary_case(selected, run_settings);
+            clear_current_thread_name();
+            queue->send(std::move(completed));
         };
         auto thread = CaseThread::start([body] { body(true); });
         if (thread.ok()) {
@@ -133,7 +135,6 @@ private:
         }
         if (thread.error().kind == IoErrorKind::WouldBlock) {
             body(false);
-            clear_current_thread_name();
             return std::nullopt;
         }
         return RunError(RunnerFailure("failed to spawn thread to run test: " + message_text(thread.error())));

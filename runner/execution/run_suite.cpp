@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
@@ -19,6 +20,7 @@
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/guard.hpp"
 #include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
@@ -45,6 +47,15 @@ void report_io_error(const IoError& error) {
 void report_run_error(const RunError& error) {
     if (auto io = std::get_if<IoError>(&error)) report_io_error(*io);
     else report_runner_failure(std::get<RunnerFailure>(error));
+}
+
+// The fixed error line of a log file that cannot be created does not name
+// it; with GOLDEN_EXPLAIN on, a line after it does.
+void explain_log_file_failure(const RunOptions& options, const Environment& environment) {
+    std::optional<std::string> explain = environment.get("GOLDEN_EXPLAIN");
+    if (!options.logfile || !explain || *explain == "0") return;
+    (void)write_console_stderr("GOLDEN_EXPLAIN: the log file " + utf8_of(*options.logfile) +
+                               " (--logfile) could not be created\n");
 }
 
 // Every entry's function must be fixed when the executable is built.
@@ -96,12 +107,19 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
         report_runner_failure(slowest.error());
         return kFailure;
     }
+    // Read again wherever a stream is shown; refused here, before any case runs.
+    std::optional<std::string> limit_value = environment.get(kOutputLimitVariable);
+    if (auto limit = parse_output_limit(limit_value); !limit.ok()) {
+        report_runner_failure(RunnerFailure(limit.error()));
+        return kFailure;
+    }
     RunColours colours = decide_run_colours(options, environment);
     auto formatter =
         make_report_formatter(options, std::move(colours.sink), name_width_of(table), concurrency.value() > 1);
     auto report = report_with_log(*formatter, options.logfile);
     if (!report.ok()) {
         report_io_error(report.error());
+        explain_log_file_failure(options, environment);
         return kFailure;
     }
     // Report files: one more listener beside the console report.
@@ -115,6 +133,8 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
             std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), slowest.value()));
     }
 
+    // Started before any case: it cleans up after a runner that is killed.
+    platform::start_guard();
     RunSettings settings;
     settings.concurrency = concurrency.value();
     settings.on_error = report_run_error;  // reported at once; the end waits for running cases
@@ -152,7 +172,13 @@ SuiteEnding list_or_run(std::span<const std::string> args, std::span<const CaseD
 
     if (options.list) {
         auto writer = make_listing_formatter(options);
-        if (auto error = list_cases(options, table, *writer); error.failed()) {
+        auto report = report_with_log(*writer, options.logfile);
+        if (!report.ok()) {
+            report_io_error(report.error());
+            explain_log_file_failure(options, environment);
+            return kFailure;
+        }
+        if (auto error = list_cases_to(options, table, report.value()); error.failed()) {
             report_io_error(error.error());
             return kFailure;
         }

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "runner/platform/guard.hpp"
+
 namespace golden::platform {
 
 namespace {
@@ -63,6 +65,8 @@ void end_process_group(ProcessGroupHandle group) noexcept {
 
 bool track_process_group(ProcessGroupHandle group) noexcept {
     const auto leader = static_cast<pid_t>(group);
+    // The guard ends the group should the runner die without ending it.
+    guard_process_group(group);
     for (std::atomic<pid_t>& slot : tracked_groups) {
         pid_t empty = 0;
         if (slot.compare_exchange_strong(empty, leader)) break;
@@ -74,6 +78,8 @@ bool track_process_group(ProcessGroupHandle group) noexcept {
 
 void untrack_process_group(ProcessGroupHandle group) noexcept {
     const auto leader = static_cast<pid_t>(group);
+    // Before the tool is waited for, so the guard never ends a reused id.
+    release_process_group(group);
     for (std::atomic<pid_t>& slot : tracked_groups) {
         pid_t expected = leader;
         if (slot.compare_exchange_strong(expected, 0)) return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/values/byte_buffer.hpp"
 #include "runner/values/io_error.hpp"
 
 namespace golden::platform {
@@ -91,8 +92,8 @@ void end_process_tree(ChildProcess& child);
 
 // What the child wrote on each stream, as far as it was read; empty for a
 // stream whose read failed.
-std::vector<std::uint8_t> take_stdout(ChildProcess& child);
-std::vector<std::uint8_t> take_stderr(ChildProcess& child);
+ByteBuffer take_stdout(ChildProcess& child);
+ByteBuffer take_stderr(ChildProcess& child);
 
 // The name of a signal ("SIGKILL") when the system has one for it.
 std::optional<std::string> signal_name(int signal);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <new>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -32,7 +33,6 @@ namespace golden::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
 
 // A file descriptor, closed when released.
 class OwnedFd {
@@ -235,22 +235,22 @@ IoResult<int> reap(pid_t pid) {
     return status;
 }
 
-// One output stream of the child, read straight into its growing buffer.
+// One output stream of the child, read straight into the room of its buffer.
 struct StreamReader {
     OwnedFd fd;
-    Bytes bytes;
-    std::size_t filled = 0;
+    ByteBuffer bytes;
     bool failed = false;  // a read error: the stream comes back empty
 
     bool open() const { return fd.is_open(); }
 
     // One read of what is there. Throws std::bad_alloc when the buffer cannot grow.
     void read_some() {
-        static constexpr std::size_t kFirstCapacity = 64 * 1024;
-        if (filled == bytes.size()) bytes.resize(std::max(kFirstCapacity, bytes.size() * 2));
-        ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        // A pipe holds 64 KiB by default, so one read takes in all it has.
+        static constexpr std::size_t kReadRoom = 64 * 1024;
+        std::span<std::uint8_t> room = bytes.room(kReadRoom);
+        ssize_t count = ::read(fd.get(), room.data(), room.size());
         if (count > 0) {
-            filled += static_cast<std::size_t>(count);
+            bytes.commit(static_cast<std::size_t>(count));
         } else if (count == 0) {
             fd.close();
         } else if (errno != EINTR && errno != EAGAIN) {
@@ -259,9 +259,8 @@ struct StreamReader {
         }
     }
 
-    Bytes take() && {
+    ByteBuffer take() && {
         if (failed) return {};
-        bytes.resize(filled);
         return std::move(bytes);
     }
 };
@@ -463,8 +462,8 @@ std::optional<std::string> signal_name(int signal) {
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
-std::vector<std::uint8_t> take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
+ByteBuffer take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
+ByteBuffer take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
 
 std::optional<ProgramSearch> program_search(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <new>
 #include <random>
+#include <span>
 #include <utility>
 
 #include "runner/platform/launched_processes.hpp"
@@ -426,11 +427,11 @@ public:
         pipe_.close();
     }
 
-    Bytes take() && {
+    // The vector the overlapped reads fill is copied out once at the end.
+    ByteBuffer take() && {
         stop();
         if (failed_) return {};
-        bytes_.resize(filled_);
-        return std::move(bytes_);
+        return ByteBuffer::copy_of(std::span<const std::uint8_t>(bytes_.data(), filled_));
     }
 
 private:
@@ -578,8 +579,8 @@ IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
     return ExitStatus{static_cast<std::int32_t>(exit_code), 0};
 }
 
-std::vector<std::uint8_t> take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
-std::vector<std::uint8_t> take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
+ByteBuffer take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
+ByteBuffer take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
 
 // Windows ends processes with status codes, not signals.
 std::optional<std::string> signal_name(int) { return std::nullopt; }

@@ -2,17 +2,33 @@
 // short, only ever see its old content or its new content, never a part.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "runner/values/io_error.hpp"
 
 namespace golden::platform {
 
-// Writes `bytes` into a new temporary file beside `file`, flushes it to the
+// Writes `bytes` into a new temporary file beside `file`, named
+// ".<name>.tmp-<pid>-<n>" after the file and the writing process, flushes it to the
 // disk and renames it over `file`. The directory must exist. A new file gets
 // the usual permissions (0666 less the umask); a replaced one keeps its own.
 // On an error the temporary file is removed and `file` is left as it was.
 [[nodiscard]] IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes);
+
+// The writer's process id when `file_name` is the name of one of replace_file's
+// temporaries, ".<name>.tmp-<pid>-<n>" (both numbers decimal); nothing for any
+// other name.
+std::optional<std::uint64_t> temporary_writer_of(std::string_view file_name);
+
+// Removes from `directory` the temporaries of replace_file whose writing
+// process has ended, such as one killed while it wrote. The temporaries of a
+// running writer and every other file stay. Answers the files removed; a file
+// that cannot be removed stays and is skipped. Listing the directory can fail.
+[[nodiscard]] IoResult<std::vector<std::filesystem::path>> remove_abandoned_temporaries(
+    const std::filesystem::path& directory);
 
 }  // namespace golden::platform

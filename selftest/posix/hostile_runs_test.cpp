@@ -183,20 +183,39 @@ TEST(HostileRuns, InterruptEndsToolsRemovesSandboxesAndEndsByTheSignal) {
     }
 }
 
-TEST(HostileRuns, ACrashOfTheSuiteEndsItsTools) {
-    for (int signal : {SIGSEGV, SIGABRT}) {
+// Waits until `done` holds, for at most kNoHang: what the guard cleans up
+// goes a moment after the suite has ended.
+template <typename Condition>
+bool eventually(Condition done) {
+    auto give_up = std::chrono::steady_clock::now() + kNoHang;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A suite that crashes or is killed outright leaves neither tools nor
+// sandboxes: its handlers end the tools of a crash, and the guard process
+// ends them and removes the sandboxes after any end, SIGKILL included.
+TEST(HostileRuns, ACrashOrAKillOfTheSuiteLeavesNoToolAndNoSandbox) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
-        HostileSetting setting("exec sleep 600");
+        // A locked directory in each sandbox: the guard unlocks it to remove it.
+        HostileSetting setting("mkdir -p \"$HOME/locked/inner\" && chmod 500 \"$HOME/locked\"; exec sleep 600");
         int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(null_output, 0);
         pid_t suite = start_suite(setting, {"--test-threads=4"}, null_output);
         ::close(null_output);
         ASSERT_NE(suite, 0);
         wait_for_tools(setting, 4);
+        EXPECT_GE(entries_in(setting.sandboxes), 4u);
         ::kill(suite, signal);
         expect_ended_by(wait_for_suite(suite), signal);
-        // The sandboxes of the cases it was running stay; the tools do not.
-        for (pid_t pid : setting.tool_pids()) EXPECT_TRUE(process_gone(pid)) << "tool " << pid << " still runs";
+        for (pid_t pid : setting.tool_pids()) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "tool " << pid << " still runs";
+        }
+        EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
     }
 }
 

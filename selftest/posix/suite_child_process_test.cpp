@@ -34,7 +34,7 @@ CommandOutput run_ok(const Command& command) {
     return result.ok() ? std::move(result).value() : CommandOutput{};
 }
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes_text(bytes)); }
+std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
 // True when every child of this process has been waited for.
 bool no_child_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }

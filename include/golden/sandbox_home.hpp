@@ -19,8 +19,10 @@ public:
     SandboxHome& operator=(SandboxHome&& other) noexcept;
     SandboxHome(const SandboxHome&) = delete;
     SandboxHome& operator=(const SandboxHome&) = delete;
-    // Removes the directory recursively. A removal that fails never fails the
-    // case; it is reported on the case's standard error.
+    // Removes the directory with everything in it (platform::remove_tree),
+    // restoring permissions the tool took away. A removal that fails never
+    // fails the case; it is reported on the case's standard error and on the
+    // runner's own.
     ~SandboxHome();
 
     const std::filesystem::path& path() const { return path_; }
@@ -31,10 +33,6 @@ private:
     std::filesystem::path path_;
 };
 
-// Removes `path` with everything in it, holding at most one directory open at
-// a time. A path that does not exist is no error.
-std::error_code remove_tree(const std::filesystem::path& path);
-
 // A new, uniquely named empty directory ".tmp" + six random characters in the
 // system's temporary directory (system_temp_directory()).
 IoResult<SandboxHome> create_temporary_directory();
@@ -42,6 +40,10 @@ IoResult<SandboxHome> create_temporary_directory();
 // The host's settings text for the tool at `tool_text`: one line of JSON, no
 // final newline.
 std::string host_settings_text(std::string_view tool_text);
+
+// Makes .claude/settings.json, naming the default tool, in the directory
+// `home`. An error names the directory or file it was making.
+IoStatus prepare_sandbox_home(const std::filesystem::path& home);
 
 // A new sandbox home holding .claude/settings.json that names the default tool.
 // A failed step fails the calling case; the partly made directory is removed.

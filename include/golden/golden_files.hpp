@@ -59,7 +59,18 @@ Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where = 
 // For explain mode, when `file` does not exist: a line that names it and says
 // how to create it from what the tool does; nothing when it exists or cannot
 // be looked at.
+std::optional<std::string> missing_golden_advice(const std::filesystem::path& file);
+
+// The same line with the command that creates the suite's golden file of
+// base name `base`.
 std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base);
+
+// Before an approving run rewrites files in `directory`: removes the
+// temporaries that an approving run killed while it wrote left there (see
+// platform::remove_abandoned_temporaries), once per directory and process,
+// and names each removed file, or a directory that could not be listed, on
+// the calling case's output.
+void clear_abandoned_temporaries(const std::filesystem::path& directory);
 
 enum class ParseIntErrorKind { Empty, InvalidDigit, PosOverflow, NegOverflow };
 

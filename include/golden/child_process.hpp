@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runner/cases/check.hpp"
 #include "runner/platform/process.hpp"
+#include "runner/values/byte_buffer.hpp"
 #include "runner/values/io_error.hpp"
 
 namespace golden::suite {
@@ -43,8 +45,8 @@ inline constexpr std::chrono::seconds kOutputGracePeriod{2};
 struct CommandOutput {
     // The exit code, or the signal that ended the tool.
     platform::ExitStatus status;
-    Bytes stdout_bytes;
-    Bytes stderr_bytes;
+    ByteBuffer stdout_bytes;
+    ByteBuffer stderr_bytes;
 };
 
 // Starts the child in a process tree of its own (a process group on POSIX, a
@@ -73,7 +75,8 @@ std::string command_line_text(const Command& command);
 // "2", "0.25": a duration in seconds, without trailing zeros.
 std::string seconds_text(std::chrono::nanoseconds duration);
 
-// The message of a time-out: the command, the limit, and what it wrote.
+// The message of a time-out: the command, the limit, and what it wrote (long
+// streams as their head and tail, within the output limit).
 std::string timed_out_message(const Command& command, std::string_view stdout_text, std::string_view stderr_text);
 
 // The child's exit code, or -1 when it ended without one (by a signal). On
@@ -82,8 +85,10 @@ std::string timed_out_message(const Command& command, std::string_view stdout_te
 std::int32_t exit_code_of(const CommandOutput& output);
 
 // The bytes as they are, for text operations such as lossy_text.
-inline std::string_view bytes_text(const Bytes& bytes) {
+inline std::string_view bytes_text(std::span<const std::uint8_t> bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+inline std::string_view bytes_text(const ByteBuffer& bytes) { return bytes.text(); }
+inline std::string_view bytes_text(const Bytes& bytes) { return bytes_text(std::span<const std::uint8_t>(bytes)); }
 
 }  // namespace golden::suite

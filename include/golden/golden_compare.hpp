@@ -12,12 +12,18 @@
 //                     is missing, is rewritten with it (atomically) instead of
 //                     failing the case; the case's output names each rewritten
 //                     file with its diff. Other checks still fail as usual.
+//                     Temporaries that a killed approving run left in the
+//                     golden directory are removed first.
 //
 // Each variable counts when it is set to anything but "0"; both are read when
 // the GoldenRun is made. Without them a GoldenRun checks exactly what
 // check_eq against golden_exit_code and golden_stdout would.
+//
+// A suite of another project keeps its golden files in a directory of its own
+// and names it when it makes each GoldenRun.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +39,10 @@ public:
     // `base` is the case's golden base name. `command` and `output` are the
     // run the comparisons look at; both must outlive the GoldenRun.
     GoldenRun(std::string_view base, const Command& command, const CommandOutput& output);
+    // The same comparisons against <directory>/<base>.exitcode and
+    // <directory>/<base>.stdout.
+    GoldenRun(std::filesystem::path directory, std::string_view base, const Command& command,
+              const CommandOutput& output);
     GoldenRun(const GoldenRun&) = delete;
     GoldenRun& operator=(const GoldenRun&) = delete;
 
@@ -44,12 +54,16 @@ public:
     void check_stdout(SourcePosition where = SourcePosition::current());
 
 private:
+    // The golden file of this run with `extension`.
+    std::filesystem::path file(std::string_view extension) const;
     std::string explanation() const;
     // Keeps the advice for a missing golden file for the explanation.
     void note_if_missing(std::string_view extension);
     // Rewrites `file` with `actual` when its bytes differ or it is missing.
     void approve(std::string_view extension, std::string_view actual, SourcePosition where) const;
 
+    // Set for golden files outside the project's tests/golden/vesk.
+    std::optional<std::filesystem::path> directory_;
     std::string base_;
     const Command& command_;
     const CommandOutput& output_;
@@ -64,8 +78,10 @@ bool golden_mode_on(const char* variable);
 
 // run_captured for a case body: a tool run that cannot be made fails the
 // calling case with `context` and the error, as check_ok does. With
-// GOLDEN_EXPLAIN, a program that was not found is explained before that
-// failure: the command, and where the program was looked for.
+// GOLDEN_EXPLAIN the failure is preceded by an explanation: for a bare name
+// that was not found, the command and where the program was looked for;
+// otherwise explain_run_failure, which names the program and what is wrong
+// with it.
 CommandOutput run_tool(const Command& command, std::string_view context,
                        SourcePosition where = SourcePosition::current());
 

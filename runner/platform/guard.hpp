@@ -1,0 +1,34 @@
+// The guard: a small process the runner starts before its cases, which
+// outlives the runner only to clean up after it. The runner tells it which
+// tool process groups and which sandbox directories exist while they exist;
+// when the runner ends without taking them away itself (SIGKILL, a crash the
+// handlers could not finish), the guard notices its connection closing, ends
+// the groups still registered and removes the directories still registered,
+// then exits. After an ordinary end nothing is registered and it just exits.
+//
+// Where the system ends a runner's tools with it (job objects on Windows),
+// only the directories are left for the guard; where there is no guard, the
+// registration calls do nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace golden::platform {
+
+// Starts the guard once per process; later calls do nothing. Best effort: a
+// guard that cannot be started leaves the run as it was without one.
+void start_guard() noexcept;
+
+// Registers and unregisters a tool's process group (its leader's id).
+// Async-signal-safe, like the tracking of groups that calls them.
+void guard_process_group(std::intptr_t group) noexcept;
+void release_process_group(std::intptr_t group) noexcept;
+
+// Registers and unregisters a directory the guard removes with everything
+// in it, should the runner end while it is registered. Paths too long for
+// one message are not registered.
+void guard_directory(std::string_view path) noexcept;
+void release_directory(std::string_view path) noexcept;
+
+}  // namespace golden::platform

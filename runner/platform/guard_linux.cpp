@@ -1,0 +1,250 @@
+// The guard on Linux: a child forked by the runner, connected to it by a
+// packet socket pair. Each registration is one packet, so packets from many
+// threads never mix; the runner's end is closed on exec, so no tool holds it,
+// and when the runner is gone (however it ended) the guard reads the end of
+// the stream. The guard then ends the groups and removes the directories
+// still registered, with nothing but async-signal-safe calls and fixed
+// tables (it may be forked from a process with other threads running, whose
+// locks it must never take), and exits.
+//
+// Linux-only: close_range and getdents64.
+#include "runner/platform/guard.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace golden::platform {
+
+namespace {
+
+// A packet: a kind byte, then the payload (a group id in decimal, or a path).
+enum Kind : char { kGuardGroup = 'G', kReleaseGroup = 'g', kGuardDirectory = 'D', kReleaseDirectory = 'd' };
+
+constexpr std::size_t kMaxPayload = 4000;
+constexpr std::size_t kGroupSlots = 4096;
+constexpr std::size_t kDirectorySlots = 1024;
+// Deeper trees are removed as far as this many levels; a guard's cleanup is
+// a last resort, not a second remover.
+constexpr int kMaxDepth = 200;
+
+std::atomic<int> runner_end{-1};
+
+// --- the guard's side: fixed tables, async-signal-safe calls only ---
+
+struct GuardTables {
+    pid_t groups[kGroupSlots];
+    char directories[kDirectorySlots][kMaxPayload + 1];
+    bool directory_used[kDirectorySlots];
+};
+
+bool same_text(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+pid_t parse_group(const char* text) {
+    pid_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+    return *text == '\0' ? value : 0;
+}
+
+void take_packet(GuardTables& tables, char kind, const char* payload) {
+    switch (kind) {
+        case kGuardGroup: {
+            pid_t group = parse_group(payload);
+            if (group <= 0) return;
+            for (pid_t& slot : tables.groups) {
+                if (slot == 0) {
+                    slot = group;
+                    return;
+                }
+            }
+            return;
+        }
+        case kReleaseGroup: {
+            pid_t group = parse_group(payload);
+            for (pid_t& slot : tables.groups) {
+                if (slot == group) {
+                    slot = 0;
+                    return;
+                }
+            }
+            return;
+        }
+        case kGuardDirectory:
+            for (std::size_t i = 0; i < kDirectorySlots; ++i) {
+                if (!tables.directory_used[i]) {
+                    std::strcpy(tables.directories[i], payload);
+                    tables.directory_used[i] = true;
+                    return;
+                }
+            }
+            return;
+        case kReleaseDirectory:
+            for (std::size_t i = 0; i < kDirectorySlots; ++i) {
+                if (tables.directory_used[i] && same_text(tables.directories[i], payload)) {
+                    tables.directory_used[i] = false;
+                    return;
+                }
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+struct LinuxDirent {
+    ino64_t inode;
+    off64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[];
+};
+
+bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Empties the directory open as `dir` (closing it), depth-first, giving
+// locked directories their owner's permissions back on the way.
+void empty_directory(int dir, int depth) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+        long count = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (count <= 0) break;
+        bool removed_any = false;
+        for (long at = 0; at < count;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += entry->length;
+            if (is_dot_or_dot_dot(entry->name)) continue;
+            if (::unlinkat(dir, entry->name, 0) == 0) {
+                removed_any = true;
+                continue;
+            }
+            if (errno != EISDIR && errno != EPERM) continue;
+            if (depth >= kMaxDepth) continue;
+            (void)::fchmodat(dir, entry->name, S_IRWXU, 0);
+            int inner = ::openat(dir, entry->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) continue;
+            empty_directory(inner, depth + 1);
+            if (::unlinkat(dir, entry->name, AT_REMOVEDIR) == 0) removed_any = true;
+        }
+        // Entries went while the listing was read: start it again.
+        if (removed_any) (void)::lseek(dir, 0, SEEK_SET);
+    }
+    ::close(dir);
+}
+
+void remove_directory(const char* path) {
+    (void)::chmod(path, S_IRWXU);
+    int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    empty_directory(dir, 0);
+    (void)::rmdir(path);
+}
+
+[[noreturn]] void guard_main(int connection) {
+    // Signals meant for the runner's process group (Ctrl-C, a hangup) leave
+    // the guard alone: it ends when the runner has.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
+    // No descriptor of the runner's but the connection: a reader of the
+    // runner's output must see its end when the runner ends.
+    if (connection > 0) ::close_range(0, static_cast<unsigned>(connection) - 1, 0);
+    ::close_range(static_cast<unsigned>(connection) + 1, ~0u, 0);
+
+    static GuardTables tables;
+    char packet[kMaxPayload + 2];
+    for (;;) {
+        ssize_t size = ::recv(connection, packet, sizeof packet - 1, 0);
+        if (size < 0 && errno == EINTR) continue;
+        if (size <= 0) break;
+        packet[size] = '\0';
+        take_packet(tables, packet[0], packet + 1);
+    }
+    for (pid_t group : tables.groups) {
+        if (group <= 0) continue;
+        ::kill(-group, SIGKILL);
+        ::kill(group, SIGKILL);
+    }
+    for (std::size_t i = 0; i < kDirectorySlots; ++i) {
+        if (tables.directory_used[i]) remove_directory(tables.directories[i]);
+    }
+    ::_exit(0);
+}
+
+// --- the runner's side ---
+
+void send_packet(Kind kind, std::string_view payload) noexcept {
+    int connection = runner_end.load();
+    if (connection < 0 || payload.size() > kMaxPayload || payload.find('\0') != std::string_view::npos) return;
+    char packet[kMaxPayload + 1];
+    packet[0] = kind;
+    std::memcpy(packet + 1, payload.data(), payload.size());
+    while (::send(connection, packet, payload.size() + 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+// The decimal digits of a group id, without allocating.
+std::string_view group_text(std::intptr_t group, char (&digits)[24]) {
+    char* end = digits + sizeof digits;
+    char* at = end;
+    auto value = static_cast<unsigned long long>(group);
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
+void fork_guard() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    const int saved_errno = errno;
+    pid_t guard = ::fork();
+    if (guard == 0) guard_main(ends[1]);
+    ::close(ends[1]);
+    if (guard < 0) {
+        ::close(ends[0]);
+        errno = saved_errno;
+        return;
+    }
+    // The guard is never waited for: it outlives the runner by design, and
+    // once the runner is gone its parent is whoever adopts it.
+    runner_end.store(ends[0]);
+}
+
+}  // namespace
+
+void start_guard() noexcept {
+    static std::once_flag once;
+    try {
+        std::call_once(once, fork_guard);
+    } catch (...) {
+        // No guard: the run goes on as it would without one.
+    }
+}
+
+void guard_process_group(std::intptr_t group) noexcept {
+    char digits[24];
+    if (group > 0) send_packet(kGuardGroup, group_text(group, digits));
+}
+
+void release_process_group(std::intptr_t group) noexcept {
+    char digits[24];
+    if (group > 0) send_packet(kReleaseGroup, group_text(group, digits));
+}
+
+void guard_directory(std::string_view path) noexcept { send_packet(kGuardDirectory, path); }
+
+void release_directory(std::string_view path) noexcept { send_packet(kReleaseDirectory, path); }
+
+}  // namespace golden::platform

@@ -1,0 +1,21 @@
+// Removing a directory tree that belongs to the caller, such as a sandbox
+// home, whatever the tool under test left in it.
+#pragma once
+
+#include <filesystem>
+
+#include "runner/values/io_error.hpp"
+
+namespace golden::platform {
+
+// Removes `path` with everything in it. A path that does not exist is no
+// error; a symbolic link is removed, never followed. Directories the tree's
+// own files made unreadable or unwritable (mode 000 or 0500 on POSIX,
+// read-only attributes on Windows) are given the permissions the removal
+// needs first. On POSIX the walk works relative to open directories, so a
+// tree deeper than the longest path the system takes goes too, holding at
+// most three descriptors at a time. The first error that stops the removal
+// comes back; what could be removed until then is gone.
+[[nodiscard]] IoStatus remove_tree(const std::filesystem::path& path);
+
+}  // namespace golden::platform

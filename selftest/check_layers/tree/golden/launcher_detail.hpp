@@ -1,0 +1,2 @@
+// Internal to the toolkit: not installed.
+#pragma once
