@@ -54,7 +54,7 @@ void on_fatal_signal(const char* description) noexcept {
     if (dying.exchange(true)) return;
     platform::arm_fatal_handler_watchdog(kHandlerSecondsAtMost);
     (void)try_hold_console_forever();
-    CaptureRoute route = take_thread_route();
+    CaptureBuffer* route = abandon_thread_route();
     if (route && !route->write_to_console_stdout()) {
         static const char note[] = "<the case's captured output was being written and is lost>\n";
         (void)platform::write_fully(platform::standard_output(), std::string_view(note, sizeof note - 1));

@@ -93,6 +93,11 @@ CaptureRoute take_thread_route() {
     return route;
 }
 
+CaptureBuffer* abandon_thread_route() noexcept {
+    CaptureRoute* holder = std::exchange(current_route, nullptr);
+    return holder ? holder->get() : nullptr;
+}
+
 void print_stdout(std::string_view bytes) {
     if (current_route) (*current_route)->append(bytes);
     else (void)write_all(platform::standard_output(), bytes);

@@ -42,6 +42,10 @@ void set_thread_route(CaptureRoute route);
 CaptureRoute thread_route();
 // Ends this thread's routing and hands back the buffer it wrote into.
 CaptureRoute take_thread_route();
+// For a fatal signal's handler, which must not free memory: the thread's
+// buffer, with the route taken away from the thread and its holder left as
+// it is (the process is ending). Async-signal-safe.
+CaptureBuffer* abandon_thread_route() noexcept;
 
 // Writes of cases and failure reports: into the thread's buffer when routed,
 // else to the console. Console write errors are dropped, as a case has no one
