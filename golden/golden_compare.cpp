@@ -32,10 +32,17 @@ bool golden_mode_on(const char* variable) {
     return value && *value != "0";
 }
 
-CommandOutput run_checked(const Command& command, std::string_view context, SourcePosition where) {
+CommandOutput run_tool(const Command& command, std::string_view context, SourcePosition where) {
     IoResult<CommandOutput> ran = run_captured(command);
+    if (ran.ok() || !golden_mode_on("GOLDEN_EXPLAIN")) return check_ok(std::move(ran), context, where);
     std::optional<FailureNote> note;
-    if (!ran.ok() && golden_mode_on("GOLDEN_EXPLAIN")) {
+    // A bare name that was not found: where it was looked for. Read now, as
+    // the search is the one the failed start made.
+    std::optional<platform::ProgramSearch> search;
+    if (ran.error().kind == IoErrorKind::NotFound) search = platform::program_search(command.program);
+    if (search) {
+        note.emplace([&command, search] { return explain_program_not_found(command, platform::native_shell(), search); });
+    } else {
         note.emplace([&command, error = ran.error()] { return explain_run_failure(command, error); });
     }
     return check_ok(std::move(ran), context, where);

@@ -34,6 +34,24 @@ std::string stream_section(std::string_view title, std::span<const std::uint8_t>
     return text + ":\n" + stream_excerpt(bytes, limit);
 }
 
+// "  command: ..." and a "  note: ..." line for each word the shell cannot hold.
+std::string command_section(const Command& command, platform::NativeShell shell) {
+    ShellLine line = shown_command(command, shell);
+    std::string text = "  command: " + line.text + "\n";
+    for (const std::string& note : line.notes) text += "  note: " + note + "\n";
+    return text;
+}
+
+// ".COM or .EXE", ".A, .B or .C".
+std::string alternatives(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
 }  // namespace
 
 std::size_t excerpt_limit() { return std::min(kExcerptLimit, output_limit()); }
@@ -44,6 +62,11 @@ std::string shell_command_text(const Command& command) {
     text += shell_word(command.program);
     for (const std::string& arg : command.args) text += " " + shell_word(arg);
     return text;
+}
+
+ShellLine shown_command(const Command& command, platform::NativeShell shell) {
+    if (shell == platform::NativeShell::Cmd) return cmd_command_line(command);
+    return ShellLine{shell_command_text(command), {}};
 }
 
 std::string stream_excerpt(std::span<const std::uint8_t> bytes, std::size_t limit) {
@@ -91,7 +114,7 @@ std::string program_defect(const std::string& program) {
 
 std::string explain_run_failure(const Command& command, const IoError& error) {
     std::string text = "GOLDEN_EXPLAIN: the tool could not be run: " + describe(error) + "\n";
-    text += "  command: " + shell_command_text(command) + "\n";
+    text += command_section(command, platform::native_shell());
     std::string defect = program_defect(command.program);
     std::string origin = program_origin(command);
     if (defect.empty() && !origin.empty()) origin.pop_back();  // no clause follows: no closing comma
@@ -100,11 +123,31 @@ std::string explain_run_failure(const Command& command, const IoError& error) {
 }
 
 std::string explain_tool_run(const Command& command, const CommandOutput& output, std::size_t limit) {
+    return explain_tool_run(command, output, platform::native_shell(), limit);
+}
+
+std::string explain_tool_run(const Command& command, const CommandOutput& output, platform::NativeShell shell,
+                             std::size_t limit) {
     std::string text = "GOLDEN_EXPLAIN: the tool run of this case\n";
-    text += "  command: " + shell_command_text(command) + "\n";
+    text += command_section(command, shell);
     text += "  ended with: " + ending_text(output) + "\n";
     text += stream_section("standard output", output.stdout_bytes, limit);
     text += stream_section("standard error", output.stderr_bytes, limit);
+    return text;
+}
+
+std::string explain_program_not_found(const Command& command, platform::NativeShell shell,
+                                      const std::optional<platform::ProgramSearch>& search) {
+    std::string text = "GOLDEN_EXPLAIN: the tool of this case could not be started: its program was not found\n";
+    text += command_section(command, shell);
+    if (!search) return text + "  `" + command.program + "` names a path, which was taken as it is, without a search\n";
+    text += "  `" + command.program + "` was looked for in each directory of " + search->source;
+    if (!search->extensions.empty()) text += ", as it is and with " + alternatives(search->extensions);
+    if (search->directories.empty()) return text + ", which names no directory\n";
+    text += ", and is in none of them:\n";
+    for (const std::string& dir : search->directories) {
+        text += "    " + (dir.empty() ? std::string("(empty: the current directory)") : dir) + "\n";
+    }
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include "runner/platform/process_liveness.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
+#include "runner/values/utf8_path.hpp"
 
 namespace golden::suite {
 namespace {
@@ -264,6 +265,42 @@ TEST(GoldenWorkflow, TheZeroValueTurnsAModeOff) {
     EXPECT_FALSE(run.passed);
     EXPECT_EQ(run.captured.find("GOLDEN_EXPLAIN:"), std::string::npos) << run.captured;
     EXPECT_FALSE(fs::exists(scratch.path() / "tests/golden/vesk/stop_all.exitcode"));
+}
+
+// A delivery case whose bash is in no directory of PATH fails with the start
+// error alone, as before; explain mode first names the program and each
+// directory it was looked for in. No bash is needed: none is to be found.
+TEST(GoldenWorkflow, AProgramThatIsNotFoundIsExplainedInExplainModeOnly) {
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path empty = scratch.path() / "no-programs-here";
+    fs::create_directories(empty);
+    const std::string empty_text = utf8_of(empty);
+    for (bool explain : {false, true}) {
+        SCOPED_TRACE(explain ? "GOLDEN_EXPLAIN=1" : "no mode");
+        CaseRun run;
+        {
+            ScopedEnvironmentVariable path("PATH", empty_text);
+            ScopedEnvironmentVariable mode("GOLDEN_EXPLAIN", explain ? std::optional<std::string>("1") : std::nullopt);
+            run = testing::run_registered_case("golden_deliver_no_target");
+        }
+        EXPECT_FALSE(run.passed);
+        EXPECT_EQ(run.message, "deliver_no_target failed: " + describe(selftest::missing_file_error()));
+        const std::size_t report = run.captured.find("panicked at tests/golden_vesk.cpp:");
+        EXPECT_NE(report, std::string::npos) << run.captured;
+        const std::size_t note = run.captured.find(
+            "GOLDEN_EXPLAIN: the tool of this case could not be started: its program was not found\n  command: ");
+        const std::size_t search =
+            run.captured.find("  `bash` was looked for in each directory of PATH", note == std::string::npos ? 0 : note);
+        const std::size_t directory = run.captured.find("    " + empty_text + "\n");
+        if (explain) {
+            EXPECT_NE(note, std::string::npos) << run.captured;
+            EXPECT_LT(note, search) << run.captured;
+            EXPECT_LT(search, directory) << run.captured;
+            EXPECT_LT(directory, report) << run.captured;
+        } else {
+            EXPECT_EQ(run.captured.find("GOLDEN_EXPLAIN:"), std::string::npos) << run.captured;
+        }
+    }
 }
 
 // A run killed while it approved leaves a temporary beside the golden file;

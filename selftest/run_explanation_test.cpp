@@ -1,10 +1,12 @@
-// The pieces of an explanation: the command as a shell line, the ending of
-// the tool, and excerpts of its streams, cut at character boundaries.
+// The pieces of an explanation: the command as a line for the system's shell,
+// the ending of the tool, excerpts of its streams, cut at a character
+// boundary, and where a program that was not found was looked for.
 #include "golden/run_explanation.hpp"
 
 #include <gtest/gtest.h>
 
 #include "golden/exit_status.hpp"
+#include "golden_build_paths.hpp"
 #include "selftest/support/test_system.hpp"
 
 namespace golden::suite {
@@ -20,6 +22,107 @@ TEST(RunExplanation, TheCommandIsOneShellLineWithItsEnvironment) {
               "HOME=/tmp/.tmpAbc LIVE='/p/target/debug/vesk live' /p/target/debug/vesk stop --all 'it'\\''s here' ''");
     EXPECT_EQ(shell_command_text(Command{"bash", {"-c", "echo 'hi' | /p/vesk deliver a b"}, {}}),
               "bash -c 'echo '\\''hi'\\'' | /p/vesk deliver a b'");
+}
+
+// The shell decides the quoting: POSIX words on Linux (the line above, byte
+// for byte), cmd.exe's on Windows, with its notes after the command.
+TEST(RunExplanation, TheCommandIsShownForTheShellOfTheSystem) {
+    Command command{"Z:/p/target\\debug\\vesk.exe", {"deliver", "50%"}, {{"HOME", "C:\\t"}}};
+    CommandOutput output;
+    output.status = platform::ExitStatus{0, 0};
+    const std::string rest = "  ended with: exit code 0\n  standard output, 0 bytes: empty\n"
+                             "  standard error, 0 bytes: empty\n";
+    EXPECT_EQ(explain_tool_run(command, output, platform::NativeShell::Posix),
+              "GOLDEN_EXPLAIN: the tool run of this case\n"
+              "  command: HOME='C:\\t' 'Z:/p/target\\debug\\vesk.exe' deliver 50%\n" + rest);
+    EXPECT_EQ(explain_tool_run(command, output, platform::NativeShell::Cmd),
+              "GOLDEN_EXPLAIN: the tool run of this case\n"
+              "  command: set \"HOME=C:\\t\" && Z:\\p\\target\\debug\\vesk.exe deliver 50%\n"
+              "  note: cmd.exe does not take argument 2 as shown: it expands % (variable references), in quotes too\n" +
+                  rest);
+    EXPECT_EQ(explain_tool_run(command, output), explain_tool_run(command, output, platform::native_shell()));
+}
+
+// The line shown for this system's shell, run by that shell, hands the
+// program exactly its arguments, characters the shell acts on included.
+TEST(RunExplanation, TheShownCommandRunsInTheShellOfTheSystem) {
+    const std::vector<std::string> args = {
+        "plain", "a b", "", "a&b", "x|y", "<in>", "a^b", "(x)", R"(trailing\)", R"(a&b\)",
+        R"(say "hi" & bye)", R"(a"b&c)", R"("&")", "it's", "$HOME", "`x`", ";",
+    };
+    const std::string echo = std::string(GOLDEN_BINARY_DIR) + "/golden_argv_echo" + GOLDEN_EXECUTABLE_SUFFIX;
+    const Command command{echo, args, {{"GOLDEN_SHOWN", "x&y z"}}};
+    ShellLine line = shown_command(command, platform::native_shell());
+    ASSERT_TRUE(line.notes.empty());
+    // cmd /c drops the first and the last quote of its line: the line goes in
+    // one more pair.
+    const std::string run = platform::native_shell() == platform::NativeShell::Cmd ? "\"" + line.text + "\"" : line.text;
+    selftest::ShellAnswer answer = selftest::run_shell_command(run);
+    EXPECT_EQ(answer.exit_status, 0) << run;
+    std::vector<std::string> received;
+    std::string_view bytes = answer.output;
+    while (!bytes.empty()) {
+        auto end = bytes.find('\0');
+        received.emplace_back(bytes.substr(0, end));
+        if (end == std::string_view::npos) break;
+        bytes.remove_prefix(end + 1);
+    }
+    EXPECT_EQ(received, args) << run;
+}
+
+// A program that was not found: the command, and each directory it was
+// looked for in, or that a path was taken as it is.
+TEST(RunExplanation, WhereAProgramThatWasNotFoundWasLookedFor) {
+    using platform::NativeShell;
+    using platform::ProgramSearch;
+    struct Row {
+        const char* title;
+        Command command;
+        NativeShell shell;
+        std::optional<ProgramSearch> search;
+        std::string expected;
+    };
+    const std::string header =
+        "GOLDEN_EXPLAIN: the tool of this case could not be started: its program was not found\n";
+    const Row rows[] = {
+        {"POSIX PATH, an empty entry is the current directory",
+         Command{"bash", {"-c", "echo 'hi' | /p/vesk deliver a b"}, {{"HOME", "/tmp/h"}}},
+         NativeShell::Posix,
+         ProgramSearch{"PATH", {"/usr/local/bin", "", "/usr/bin"}, {}},
+         header + "  command: HOME=/tmp/h bash -c 'echo '\\''hi'\\'' | /p/vesk deliver a b'\n"
+                  "  `bash` was looked for in each directory of PATH, and is in none of them:\n"
+                  "    /usr/local/bin\n    (empty: the current directory)\n    /usr/bin\n"},
+        {"Windows PATH with the program extensions",
+         Command{"bash", {"-c", "echo 'hi' | Z:/p/vesk.exe deliver a b"}, {}},
+         NativeShell::Cmd,
+         ProgramSearch{"PATH", {"C:\\windows\\system32", "C:\\windows"}, {".COM", ".EXE"}},
+         header + "  command: bash -c \"echo 'hi' | Z:/p/vesk.exe deliver a b\"\n"
+                  "  `bash` was looked for in each directory of PATH, as it is and with .COM or .EXE, and is in none "
+                  "of them:\n    C:\\windows\\system32\n    C:\\windows\n"},
+        {"three extensions, and no directory at all",
+         Command{"bash", {}, {}},
+         NativeShell::Cmd,
+         ProgramSearch{"PATH", {}, {".COM", ".EXE", ".MSC"}},
+         header + "  command: bash\n"
+                  "  `bash` was looked for in each directory of PATH, as it is and with .COM, .EXE or .MSC, which "
+                  "names no directory\n"},
+        {"the default path of POSIX",
+         Command{"bash", {}, {}},
+         NativeShell::Posix,
+         ProgramSearch{"the default path, as PATH is unset", {"/bin", "/usr/bin"}, {}},
+         header + "  command: bash\n"
+                  "  `bash` was looked for in each directory of the default path, as PATH is unset, and is in none "
+                  "of them:\n    /bin\n    /usr/bin\n"},
+        {"a path is not searched",
+         Command{"Z:/p/target/debug/vesk.exe", {"list"}, {}},
+         NativeShell::Cmd,
+         std::nullopt,
+         header + "  command: Z:\\p\\target\\debug\\vesk.exe list\n"
+                  "  `Z:/p/target/debug/vesk.exe` names a path, which was taken as it is, without a search\n"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(explain_program_not_found(row.command, row.shell, row.search), row.expected) << row.title;
+    }
 }
 
 // The same words on every system: a crash's NTSTATUS is named wherever the
@@ -74,7 +177,7 @@ TEST(RunExplanation, TheBlockNamesCommandEndingAndBothStreams) {
     CommandOutput output;
     output.status = platform::ExitStatus{2, 0};
     output.stdout_bytes = ByteBuffer::copy_of(std::string_view("x\n"));
-    EXPECT_EQ(explain_tool_run(command, output),
+    EXPECT_EQ(explain_tool_run(command, output, platform::NativeShell::Posix),
               "GOLDEN_EXPLAIN: the tool run of this case\n"
               "  command: /p/vesk list\n"
               "  ended with: exit code 2\n"

@@ -43,7 +43,7 @@ auto stderr_message(std::string_view what, const CommandOutput& out) {
 GOLDEN_CASE(golden_list_empty) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"list"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh list");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh list");
     GoldenRun golden("list_empty", command, out);
     golden.check_exit_code();
     golden.check_stdout();
@@ -54,7 +54,7 @@ GOLDEN_CASE(golden_list_empty) {
 GOLDEN_CASE(golden_unknown_cmd) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"foobar"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh foobar");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh foobar");
     GoldenRun golden("unknown_cmd", command, out);
     golden.check_exit_code();
     check(stderr_contains(out, "foobar"), stderr_message("unknown_cmd stderr should mention 'foobar'", out));
@@ -64,7 +64,7 @@ GOLDEN_CASE(golden_unknown_cmd) {
 GOLDEN_CASE(golden_stop_nonexistent) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"stop", "nosuchid"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh stop nosuchid");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh stop nosuchid");
     GoldenRun golden("stop_nonexistent", command, out);
     golden.check_exit_code();
     check(stderr_contains(out, "STOPPED:nosuchid"),
@@ -74,7 +74,7 @@ GOLDEN_CASE(golden_stop_nonexistent) {
 GOLDEN_CASE(golden_cleanup_session_empty) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"cleanup-session"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh cleanup-session");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh cleanup-session");
     GoldenRun golden("cleanup_session_empty", command, out);
     golden.check_exit_code();
 }
@@ -82,7 +82,7 @@ GOLDEN_CASE(golden_cleanup_session_empty) {
 GOLDEN_CASE(golden_session_resume_empty) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"session-resume"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh session-resume");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh session-resume");
     GoldenRun golden("session_resume_empty", command, out);
     golden.check_exit_code();
 }
@@ -90,7 +90,7 @@ GOLDEN_CASE(golden_session_resume_empty) {
 GOLDEN_CASE(golden_setup) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"setup", "testid"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh setup testid");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh setup testid");
     GoldenRun golden("setup", command, out);
     golden.check_exit_code();
     check(stderr_contains(out, "READY:testid"), stderr_message("setup stderr should contain 'READY:testid'", out));
@@ -102,9 +102,9 @@ GOLDEN_CASE(golden_setup) {
 GOLDEN_CASE(golden_deliver) {
     SandboxHome home = make_sandbox_home();
     // Only the registration matters here; this run's exit code and output are not examined.
-    run_checked(with_args(tool_command(home.path()), {"setup", "recvr"}), "setup recvr failed");
+    run_tool(with_args(tool_command(home.path()), {"setup", "recvr"}), "setup recvr failed");
     Command command = pipeline_command(home.path(), "hello world", "deliver recvr senderid");
-    CommandOutput out = run_checked(command, "deliver failed");
+    CommandOutput out = run_tool(command, "deliver failed");
     GoldenRun golden("deliver", command, out);
     golden.check_exit_code();
     check(stderr_contains(out, "SENT:recvr"), stderr_message("deliver stderr should contain 'SENT:recvr'", out));
@@ -115,7 +115,7 @@ GOLDEN_CASE(golden_deliver) {
 GOLDEN_CASE(golden_deliver_no_target) {
     SandboxHome home = make_sandbox_home();
     Command command = pipeline_command(home.path(), "msg", "deliver nosuchid fromid");
-    CommandOutput out = run_checked(command, "deliver_no_target failed");
+    CommandOutput out = run_tool(command, "deliver_no_target failed");
     GoldenRun golden("deliver_no_target", command, out);
     golden.check_exit_code();
     check(stderr_contains(out, "NO_PERCH:nosuchid"),
@@ -125,7 +125,7 @@ GOLDEN_CASE(golden_deliver_no_target) {
 GOLDEN_CASE(golden_stop_all) {
     SandboxHome home = make_sandbox_home();
     Command command = with_args(tool_command(home.path()), {"stop", "--all"});
-    CommandOutput out = run_checked(command, "failed to run vesk.sh stop --all");
+    CommandOutput out = run_tool(command, "failed to run vesk.sh stop --all");
     GoldenRun golden("stop_all", command, out);
     golden.check_exit_code();
 }

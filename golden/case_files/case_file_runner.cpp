@@ -168,7 +168,7 @@ void run_case_file(const fs::path& file) {
     for (const CaseCommand& step : case_file.commands) {
         const Command command = command_for(step, home.path());
         const CommandOutput output =
-            suite::run_checked(command, where(path, step.line) + ": could not run `" + step.command_text + "` (" +
+            suite::run_tool(command, where(path, step.line) + ": could not run `" + step.command_text + "` (" +
                                             command.program + ")");
         CommandResult result{suite::exit_code_of(output), text_of(output.stdout_bytes), text_of(output.stderr_bytes)};
         if (!approving && !command_matches(step, result)) {

@@ -73,13 +73,16 @@ private:
     std::optional<FailureNote> explain_note_;
 };
 
-// run_captured(command), or when it gives an error the check_ok failure
-// "<context>: <error>"; with GOLDEN_EXPLAIN on, the failure is preceded by
-// explain_run_failure, which names the program and what is wrong with it.
-CommandOutput run_checked(const Command& command, std::string_view context,
-                          SourcePosition where = SourcePosition::current());
-
 // Whether the developer mode named by `variable` is on: set, and not "0".
 bool golden_mode_on(const char* variable);
+
+// run_captured for a case body: a tool run that cannot be made fails the
+// calling case with `context` and the error, as check_ok does. With
+// GOLDEN_EXPLAIN the failure is preceded by an explanation: for a bare name
+// that was not found, the command and where the program was looked for;
+// otherwise explain_run_failure, which names the program and what is wrong
+// with it.
+CommandOutput run_tool(const Command& command, std::string_view context,
+                       SourcePosition where = SourcePosition::current());
 
 }  // namespace golden::suite

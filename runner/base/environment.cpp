@@ -1,10 +1,28 @@
 // Snapshots and single reads of the process environment.
 #include "runner/base/environment.hpp"
 
+#include <algorithm>
+
 #include "runner/base/lossy_text.hpp"
 #include "runner/platform/process_text.hpp"
 
 namespace golden {
+
+namespace {
+
+unsigned char ascii_upper(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+}  // namespace
+
+bool EnvironmentNameOrder::operator()(std::string_view a, std::string_view b) const {
+    static const bool ignore_case = platform::environment_names_ignore_case();
+    if (!ignore_case) return a < b;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return ascii_upper(x) < ascii_upper(y); });
+}
 
 Environment Environment::from_process() {
     Environment environment;

@@ -10,6 +10,14 @@
 
 namespace golden {
 
+// The order of variable names in an Environment: byte order, or on a system
+// that takes names without regard to case, byte order of their ASCII upper
+// case, so that `Path` finds `PATH` there as the system itself would.
+struct EnvironmentNameOrder {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 class Environment {
 public:
     Environment() = default;
@@ -18,6 +26,8 @@ public:
     // count as unset for get and has; is_set still sees their names.
     static Environment from_process();
 
+    // Names are matched as the system matches them: by exact bytes on POSIX,
+    // without regard to (ASCII) case on Windows.
     std::optional<std::string> get(std::string_view name) const;
     bool has(std::string_view name) const { return get(name).has_value(); }
     // Set to anything, a value that is not valid UTF-8 included.
@@ -26,8 +36,8 @@ public:
     Environment& set(std::string name, std::string value);
 
 private:
-    std::map<std::string, std::string, std::less<>> values_;
-    std::set<std::string, std::less<>> non_text_names_;
+    std::map<std::string, std::string, EnvironmentNameOrder> values_;
+    std::set<std::string, EnvironmentNameOrder> non_text_names_;
 };
 
 // Reads one variable from the live process environment, afresh at every call;

@@ -98,4 +98,25 @@ ByteBuffer take_stderr(ChildProcess& child);
 // The name of a signal ("SIGKILL") when the system has one for it.
 std::optional<std::string> signal_name(int signal);
 
+// Where start_process looks for a program named without a directory: in each
+// directory in order (on POSIX an empty entry is the current directory), the
+// name as it is and then with each extension (on Windows PATHEXT's program
+// extensions, batch files left out).
+struct ProgramSearch {
+    // Where the directories come from: "PATH", or the default when it is unset.
+    std::string source;
+    std::vector<std::string> directories;
+    std::vector<std::string> extensions;
+};
+
+// The search for `program`, as the runner's environment sets it now; nothing
+// when `program` names a path, which is started as it is.
+std::optional<ProgramSearch> program_search(const std::string& program);
+
+// The command interpreter a person on this system pastes a command line into,
+// and so the quoting a command is shown with: a POSIX shell, or cmd.exe on
+// Windows.
+enum class NativeShell { Posix, Cmd };
+NativeShell native_shell();
+
 }  // namespace golden::platform

@@ -100,23 +100,13 @@ struct CStringArray {
 };
 
 // The paths tried in order, as a search of the executable path does: the
-// program itself when it names a path, else each PATH entry joined with it.
+// program itself when it names a path, else each search directory joined with it.
 std::vector<std::string> candidate_paths(const std::string& program) {
+    std::optional<ProgramSearch> search = program_search(program);
+    if (!search) return {program};
     std::vector<std::string> candidates;
-    if (program.empty() || program.find('/') != std::string::npos) {
-        candidates.push_back(program);
-        return candidates;
-    }
-    const char* search = std::getenv("PATH");
-    std::string_view dirs = search != nullptr ? search : "/bin:/usr/bin";
-    while (true) {
-        auto colon = dirs.find(':');
-        std::string_view dir = dirs.substr(0, colon);
-        // An empty entry means the current directory.
-        candidates.push_back(dir.empty() ? program : std::string(dir) + "/" + program);
-        if (colon == std::string_view::npos) break;
-        dirs.remove_prefix(colon + 1);
-    }
+    // An empty entry means the current directory.
+    for (const std::string& dir : search->directories) candidates.push_back(dir.empty() ? program : dir + "/" + program);
     return candidates;
 }
 
@@ -474,5 +464,21 @@ std::optional<std::string> signal_name(int signal) {
 
 ByteBuffer take_stdout(ChildProcess& child) { return std::move(child.state().out).take(); }
 ByteBuffer take_stderr(ChildProcess& child) { return std::move(child.state().err).take(); }
+
+std::optional<ProgramSearch> program_search(const std::string& program) {
+    if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;
+    const char* configured = std::getenv("PATH");
+    ProgramSearch search{configured != nullptr ? "PATH" : "the default path, as PATH is unset", {}, {}};
+    std::string_view dirs = configured != nullptr ? configured : "/bin:/usr/bin";
+    while (true) {
+        auto colon = dirs.find(':');
+        search.directories.emplace_back(dirs.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return search;
+}
+
+NativeShell native_shell() { return NativeShell::Posix; }
 
 }  // namespace golden::platform

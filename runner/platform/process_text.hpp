@@ -19,4 +19,8 @@ std::vector<std::string> environment_entries();
 // The value of the variable `name`, or nothing when it is not set.
 std::optional<std::string> environment_value(const char* name);
 
+// Whether the system takes variable names without regard to case: Windows
+// does (`Path` is `PATH`), POSIX systems do not (they are two variables).
+bool environment_names_ignore_case();
+
 }  // namespace golden::platform

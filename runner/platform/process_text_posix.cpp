@@ -23,4 +23,6 @@ std::optional<std::string> environment_value(const char* name) {
     return std::string(value);
 }
 
+bool environment_names_ignore_case() { return false; }
+
 }  // namespace golden::platform

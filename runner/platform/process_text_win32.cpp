@@ -61,4 +61,6 @@ std::optional<std::string> environment_value(const char* name) {
     }
 }
 
+bool environment_names_ignore_case() { return true; }
+
 }  // namespace golden::platform

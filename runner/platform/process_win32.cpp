@@ -157,28 +157,38 @@ std::vector<std::wstring> program_extensions() {
     return extensions;
 }
 
-// The paths tried in order: a program that names a path is taken as it is;
-// a bare name is looked for in each PATH entry, as it is and with each of
-// the program extensions. The current directory is not searched unless
-// PATH names it.
-std::vector<std::wstring> candidate_paths(const std::wstring& program) {
-    if (program.empty() || program.find_first_of(L"/\\:") != std::wstring::npos) return {program};
-    std::vector<std::wstring> candidates;
-    const std::vector<std::wstring> extensions = program_extensions();
+bool names_a_path(const std::wstring& program) {
+    return program.empty() || program.find_first_of(L"/\\:") != std::wstring::npos;
+}
+
+// PATH's entries in order, the empty ones left out.
+std::vector<std::wstring> search_directories() {
+    std::vector<std::wstring> directories;
     const wchar_t* search = ::_wgetenv(L"PATH");
     std::wstring_view dirs = search != nullptr ? search : L"";
     while (!dirs.empty()) {
         auto semicolon = dirs.find(L';');
         std::wstring_view dir = dirs.substr(0, semicolon);
-        if (!dir.empty()) {
-            std::wstring base(dir);
-            if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
-            base += program;
-            candidates.push_back(base);
-            for (const std::wstring& extension : extensions) candidates.push_back(base + extension);
-        }
+        if (!dir.empty()) directories.emplace_back(dir);
         if (semicolon == std::wstring_view::npos) break;
         dirs.remove_prefix(semicolon + 1);
+    }
+    return directories;
+}
+
+// The paths tried in order: a program that names a path is taken as it is;
+// a bare name is looked for in each PATH entry, as it is and with each of
+// the program extensions. The current directory is not searched unless
+// PATH names it.
+std::vector<std::wstring> candidate_paths(const std::wstring& program) {
+    if (names_a_path(program)) return {program};
+    std::vector<std::wstring> candidates;
+    const std::vector<std::wstring> extensions = program_extensions();
+    for (std::wstring base : search_directories()) {
+        if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+        base += program;
+        candidates.push_back(base);
+        for (const std::wstring& extension : extensions) candidates.push_back(base + extension);
     }
     return candidates;
 }
@@ -574,5 +584,15 @@ ByteBuffer take_stderr(ChildProcess& child) { return std::move(child.state().err
 
 // Windows ends processes with status codes, not signals.
 std::optional<std::string> signal_name(int) { return std::nullopt; }
+
+std::optional<ProgramSearch> program_search(const std::string& program) {
+    if (names_a_path(wide_from_utf8(program))) return std::nullopt;
+    ProgramSearch search{"PATH", {}, {}};
+    for (const std::wstring& dir : search_directories()) search.directories.push_back(utf8_from_wide(dir));
+    for (const std::wstring& extension : program_extensions()) search.extensions.push_back(utf8_from_wide(extension));
+    return search;
+}
+
+NativeShell native_shell() { return NativeShell::Cmd; }
 
 }  // namespace golden::platform
