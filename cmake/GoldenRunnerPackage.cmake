@@ -1,18 +1,18 @@
 # The runner and the golden toolkit as a package for other projects' suites:
-#   find_package(golden_runner 1.0 CONFIG REQUIRED)
+#   find_package(golden_runner 2.0 CONFIG REQUIRED)
 #   target_link_libraries(my_suite PRIVATE golden::cli_testing golden::runner_main)
 #   golden_link_cases(my_suite my_cases)
 #   golden_discover_cases(TARGET my_suite)
 # golden::runner is the runner library with its headers (#include
-# "runner/cases/case_markers.hpp" and so on), golden::runner_main a main that
+# "golden/runner/cases/case_markers.hpp" and so on), golden::runner_main a main that
 # runs the cases the suite's suite_cases() names, golden::thread_interception
 # the opt-in part that makes every thread a case starts inherit its output
 # route. golden::cli_testing is the golden toolkit (running a tool with its
 # output captured, sandbox homes, golden files compared through GoldenRun,
 # unified diffs; #include "golden/golden_compare.hpp" and so on), and
 # golden::case_files the golden case files on top of it. Only the public
-# headers are installed: include/golden from the source tree and the
-# runner's headers. The package's directory also holds GoldenDiscoverCases.cmake
+# headers are installed, all under <includedir>/golden: include/golden from
+# the source tree and the runner's headers that a consumer can reach. The package's directory also holds GoldenDiscoverCases.cmake
 # and GoldenLinkCases.cmake, which the package loads.
 #
 # pkg-config files for the same libraries (golden_runner, golden_runner_main,
@@ -26,8 +26,9 @@ include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
 
 # 1.0: the toolkit joined the package, and its headers are included from
-# the installed include/golden.
-set(GOLDEN_RUNNER_VERSION 1.0.0)
+# the installed include/golden. 2.0: the runner's headers are included as
+# golden/runner/..., and only those a consumer can reach are installed.
+set(GOLDEN_RUNNER_VERSION 2.0.0)
 set(GOLDEN_RUNNER_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/golden_runner)
 
 add_library(golden_runner_main STATIC ${CMAKE_SOURCE_DIR}/runner/main/runner_main.cpp)
@@ -49,11 +50,26 @@ install(TARGETS golden_runner golden_runner_main golden_thread_interception gold
   EXPORT golden_runner_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/golden_runner_objects)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/runner/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/runner
-  FILES_MATCHING PATTERN "*.hpp" PATTERN main EXCLUDE)
-# The toolkit's public headers; its internal ones stay in golden/.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/golden/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/golden
-  FILES_MATCHING PATTERN "*.hpp")
+# The headers a consumer includes: the runner's entry points below and the
+# toolkit's public headers (include/golden; its internal ones stay in golden/).
+# They are installed under <includedir>/golden with what they include, the
+# runner's as golden/runner/...; nothing else of the runner is installed.
+set(GOLDEN_PUBLIC_RUNNER_HEADERS
+  runner/cases/case_markers.hpp
+  runner/cases/check.hpp
+  runner/cases/suite_cases.hpp
+  runner/execution/run_suite.hpp
+  runner/capture/output_capture.hpp)
+file(GLOB_RECURSE toolkit_headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/include/golden/*.hpp)
+set(public_headers ${GOLDEN_PUBLIC_RUNNER_HEADERS} ${toolkit_headers})
+install(CODE "
+  set(GOLDEN_SOURCE_DIR [[${CMAKE_SOURCE_DIR}]])
+  set(GOLDEN_SEED_HEADERS [[${public_headers}]])
+  set(GOLDEN_INCLUDE_DIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
+  set(GOLDEN_STAGING_DIR [[${CMAKE_BINARY_DIR}/installed_headers]])
+  include([[${CMAKE_SOURCE_DIR}/cmake/GoldenInstallHeaders.cmake]])
+")
 install(EXPORT golden_runner_targets NAMESPACE golden:: FILE golden_runnerTargets.cmake
   DESTINATION ${GOLDEN_RUNNER_PACKAGE_DIR})
 

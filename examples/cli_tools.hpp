@@ -11,7 +11,7 @@
 #include <golden/child_process.hpp>
 #include <golden/golden_compare.hpp>
 #include <golden/sandbox_home.hpp>
-#include <runner/cases/check.hpp>
+#include <golden/runner/cases/check.hpp>
 
 namespace examples {
 

@@ -1,5 +1,5 @@
 // Cases of the tools that read files or their standard input: cat, sort, wc.
-#include <runner/cases/case_markers.hpp>
+#include <golden/runner/cases/case_markers.hpp>
 
 #include "cli_tools.hpp"
 

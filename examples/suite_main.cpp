@@ -1,9 +1,9 @@
 // The example suite: every case marked in the program (the library of cases
 // is linked whole) and the case files in cases/, run by the runner.
 #include <golden/case_files/case_file_runner.hpp>
-#include <runner/capture/output_capture.hpp>
-#include <runner/cases/case_markers.hpp>
-#include <runner/execution/run_suite.hpp>
+#include <golden/runner/capture/output_capture.hpp>
+#include <golden/runner/cases/case_markers.hpp>
+#include <golden/runner/execution/run_suite.hpp>
 
 #include "cli_tools.hpp"
 

@@ -1,5 +1,5 @@
 // Cases of the tools that print their arguments: echo and printf.
-#include <runner/cases/case_markers.hpp>
+#include <golden/runner/cases/case_markers.hpp>
 
 #include "cli_tools.hpp"
 

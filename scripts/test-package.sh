@@ -20,11 +20,25 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
+# Every installed header lives under include/golden and compiles on its own
+# against the prefix: nothing it includes was left out.
+installed_includes=$(cd "$work/prefix/include" && ls)
+[[ $installed_includes == golden ]] || {
+  echo "the package installs include/ entries other than golden: $installed_includes" >&2
+  exit 1
+}
+while IFS= read -r header; do
+  g++ -std=c++20 -fsyntax-only -I"$work/prefix/include" -include "$header" -x c++ /dev/null || {
+    echo "an installed header does not compile on its own: $header" >&2
+    exit 1
+  }
+done < <(find "$work/prefix/include" -name '*.hpp')
+
 mkdir "$work/consumer"
 cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(golden_consumer LANGUAGES CXX)
-find_package(golden_runner 1.0 CONFIG REQUIRED)
+find_package(golden_runner 2.0 CONFIG REQUIRED)
 add_executable(consumer_suite cases.cpp)
 target_link_libraries(consumer_suite PRIVATE golden::runner golden::runner_main)
 enable_testing()
@@ -36,9 +50,9 @@ cat >"$work/consumer/cases.cpp" <<'CPP'
 #include <string>
 #include <vector>
 
-#include "runner/cases/case_markers.hpp"
-#include "runner/cases/check.hpp"
-#include "runner/cases/suite_cases.hpp"
+#include "golden/runner/cases/case_markers.hpp"
+#include "golden/runner/cases/check.hpp"
+#include "golden/runner/cases/suite_cases.hpp"
 
 GOLDEN_CASE(adds_up) { golden::check_eq(2 + 2, 4, "arithmetic"); }
 
@@ -112,7 +126,7 @@ check_example_suite "CMake" "$work/examples-cmake/cli_tools_suite"
 pkg_config_dir=$(dirname "$(find "$work/prefix" -name golden_runner.pc)")
 export PKG_CONFIG_PATH=$pkg_config_dir
 version=$(pkg-config --modversion golden_case_files)
-[[ $version == 1.0.0 ]] || { echo "pkg-config reports version $version of golden_case_files" >&2; exit 1; }
+[[ $version == 2.0.0 ]] || { echo "pkg-config reports version $version of golden_case_files" >&2; exit 1; }
 mkdir "$work/examples-pkg-config"
 # shellcheck disable=SC2046  # the flags are words
 g++ -std=c++20 $(pkg-config --cflags golden_case_files) -DGOLDEN_EXAMPLES_DIR="\"$examples\"" \

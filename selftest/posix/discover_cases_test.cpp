@@ -53,9 +53,9 @@ const char* const kFixture = R"(// Four cases: one passes, one fails, one is ign
 #include <span>
 #include <vector>
 
-#include "runner/cases/case_markers.hpp"
-#include "runner/cases/check.hpp"
-#include "runner/cases/suite_cases.hpp"
+#include "golden/runner/cases/case_markers.hpp"
+#include "golden/runner/cases/check.hpp"
+#include "golden/runner/cases/suite_cases.hpp"
 
 GOLDEN_CASE(passes) {}
 GOLDEN_CASE(fails) { golden::check(false, "this case fails"); }
@@ -198,8 +198,8 @@ const char* const kDirectoryFixture = R"(// One case per file of FIXTURE_CASE_DI
 #include <span>
 #include <vector>
 
-#include "runner/cases/check.hpp"
-#include "runner/cases/suite_cases.hpp"
+#include "golden/runner/cases/check.hpp"
+#include "golden/runner/cases/suite_cases.hpp"
 
 // Passes only where the case runs with the directory in its environment.
 golden::FailureText from_directory() {
