@@ -44,9 +44,12 @@ public:
         install_standard_stream_routing();
         auto start = Clock::now();
 
-        std::vector<CaseDescriptor> kept = select_cases(options_, table);
-        if (options_.sharding) kept = shard_cases(*options_.sharding, std::move(kept));
-        Admission admission = admit_cases(options_, table.size(), std::move(kept));
+        // Positions first, so that the descriptors are copied once, into
+        // the admitted cases.
+        std::vector<std::size_t> kept = select_case_positions(options_, table);
+        if (options_.sharding) kept = shard_positions(*options_.sharding, table, std::move(kept));
+        Admission admission = admit_positions(options_, table, kept);
+        kept = {};
         if (auto error = emit(event::FilteredOut{admission.filtered_out}); error.failed())
             return Err{RunError(error.error())};
         auto seed = choose_shuffle_seed(options_);
