@@ -1,7 +1,9 @@
-// What a passing case that checks standard error costs against the floor of
-// capturing at all. The tool (golden_output_writer) writes MIB mebibytes on
-// each of standard output and standard error.
+// What a case costs against the floor of capturing at all, in two
+// benchmarks. The tool (golden_output_writer) writes MIB mebibytes on each of
+// standard output and standard error (BM_CapturePassingCase), or
+// MISMATCH_MIB mebibytes on standard output alone (BM_StdoutMismatchReport).
 //
+// BM_CapturePassingCase
 //   floor    posix_spawn of the tool with its outputs on two pipes, a poll
 //            loop that reads each pipe into a buffer grown with realloc, and
 //            waitpid: keeping the bytes, and nothing else
@@ -9,6 +11,15 @@
 //            nothing: run_captured of the tool, its exit code checked, and
 //            the marker looked for in the standard error text, with the
 //            message that would show that text
+// BM_StdoutMismatchReport
+//   floor    the same capture, then the standard output rendered once as a
+//            byte list within the output limit (GOLDEN_OUTPUT_LIMIT): keeping
+//            the bytes and showing a bounded excerpt of them
+//   subject  a failing case, run by the run driver with the console report
+//            writing nowhere: run_captured of the tool and its standard
+//            output compared by GoldenRun with an empty golden file, whose
+//            failure report and the report of the case show the output
+//            within the limit
 //
 // Both run in this process, alternately, one pair per iteration (the order
 // swapping every round), so a busy machine slows both alike. The counters are
@@ -17,8 +28,9 @@
 // highest resident size during its run less what was resident before it) per
 // captured byte. The iteration time is the subject's wall time.
 //
-//   golden_capture_floor_bench [--mib=N] [--rounds=N] [benchmark options]
-//                              default 256 MiB per stream, 5 rounds
+//   golden_capture_floor_bench [--mib=N] [--mismatch-mib=N] [--rounds=N] [benchmark options]
+//                              default 256 MiB per stream, 512 MiB of
+//                              mismatching standard output, 5 rounds
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -33,12 +45,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/process_memory.hpp"
 #include "golden/child_process.hpp"
+#include "golden/golden_compare.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "runner/base/output_limit.hpp"
 #include "runner/cases/check.hpp"
@@ -54,7 +69,10 @@ using Clock = std::chrono::steady_clock;
 
 std::string writer_path;
 std::string mebibytes_text = "256";
+std::string mismatch_mebibytes_text = "512";
 std::size_t rounds = 5;
+// Holds the empty golden file mismatch.stdout of BM_StdoutMismatchReport.
+std::filesystem::path mismatch_golden_dir;
 
 // One output pipe of the floor's child, read into a realloc-grown block.
 struct FloorStream {
@@ -84,9 +102,11 @@ struct FloorStream {
     }
 };
 
-// The floor: the tool's two outputs captured and kept, then released.
-// Answers the bytes captured, or 0 when something failed.
-std::size_t capture_floor() {
+// The floor: the tool, run with `mode` ("marker" or "stdout"), its two
+// outputs captured and kept, with `render` the standard output shown once
+// within the output limit, then released. Answers the bytes captured, or 0
+// when something failed.
+std::size_t capture_floor_of(const std::string& mebibytes, const std::string& mode, bool render) {
     int out[2], err[2], in[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return 0;
     posix_spawn_file_actions_t actions;
@@ -94,8 +114,9 @@ std::size_t capture_floor() {
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::string marker = "marker";
-    char* argv[] = {writer_path.data(), mebibytes_text.data(), marker.data(), nullptr};
+    std::string size_argument = mebibytes;
+    std::string mode_argument = mode;
+    char* argv[] = {writer_path.data(), size_argument.data(), mode_argument.data(), nullptr};
     pid_t pid = 0;
     int spawned = ::posix_spawn(&pid, writer_path.c_str(), &actions, nullptr, argv, environ);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -118,6 +139,10 @@ std::size_t capture_floor() {
         }
     }
     std::size_t captured = streams[0].size + streams[1].size;
+    if (render && grew) {
+        std::string shown = render_bytes(std::span<const std::uint8_t>(streams[0].data, streams[0].size), output_limit());
+        benchmark::DoNotOptimize(shown.data());
+    }
     for (FloorStream& stream : streams) {
         if (stream.fd >= 0) ::close(stream.fd);
         std::free(stream.data);
@@ -126,6 +151,10 @@ std::size_t capture_floor() {
     if (spawned == 0) ::waitpid(pid, &status, 0);
     return spawned == 0 && grew && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? captured : 0;
 }
+
+std::size_t capture_floor() { return capture_floor_of(mebibytes_text, "marker", false); }
+
+std::size_t mismatch_floor() { return capture_floor_of(mismatch_mebibytes_text, "stdout", true); }
 
 // The subject's case, written as the golden cases are.
 std::size_t subject_captured = 0;
@@ -148,20 +177,34 @@ public:
     IoStatus flush() override { return {}; }
 };
 
-// The subject: the case through the run driver. Answers the bytes captured,
-// or 0 when the case did not pass.
-std::size_t capture_subject() {
+// The failing case: standard output against an empty golden file.
+FailureText mismatching_case() {
+    const suite::Command command{writer_path, {mismatch_mebibytes_text, "stdout"}, {}};
+    const suite::CommandOutput out = check_ok(suite::run_captured(command), "failed to run the writer");
+    subject_captured = out.stdout_bytes.size() + out.stderr_bytes.size();
+    suite::GoldenRun golden(mismatch_golden_dir, "mismatch", command, out);
+    golden.check_stdout();
+    return std::nullopt;
+}
+
+// Runs `function` as the one case of a run through the run driver; answers
+// the bytes it captured, or 0 when the case did not end as `should_pass` says.
+std::size_t run_subject_case(CaseFn function, bool should_pass) {
     CaseDescriptor desc;
     desc.name = "capture_floor_bench";
     desc.source_path = "bench/capture_floor_bench_posix.cpp";
     desc.kind = CaseKind::Integration;
-    desc.case_fn = passing_case;
+    desc.case_fn = function;
     std::vector<CaseDescriptor> table{desc};
     PrettyReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), ReportSettings{});
     subject_captured = 0;
     auto answer = execute_run(RunOptions{}, table, report, RunSettings{1, std::chrono::seconds(60), {}, {}});
-    return answer.ok() ? subject_captured : 0;
+    return answer.ok() && answer.value() == should_pass ? subject_captured : 0;
 }
+
+std::size_t capture_subject() { return run_subject_case(passing_case, true); }
+
+std::size_t mismatch_subject() { return run_subject_case(mismatching_case, false); }
 
 double process_cpu_seconds() {
     timespec spent{};
@@ -201,7 +244,9 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_CapturePassingCase(benchmark::State& state) {
+template <class Floor, class Subject>
+void compare_with_floor(benchmark::State& state, Floor capture_floor, Subject capture_subject,
+                        const std::string& label) {
     std::vector<double> floor_wall, floor_cpu, subject_wall, subject_cpu, wall_ratio, cpu_ratio, floor_memory, memory;
     std::size_t round = 0;
     for (auto _ : state) {
@@ -235,7 +280,15 @@ void BM_CapturePassingCase(benchmark::State& state) {
     state.counters["cpu_ratio"] = median(cpu_ratio);
     state.counters["floor_B_per_B"] = median(floor_memory);
     state.counters["B_per_B"] = median(memory);
-    state.SetLabel(mebibytes_text + " MiB per stream");
+    state.SetLabel(label);
+}
+
+void BM_CapturePassingCase(benchmark::State& state) {
+    compare_with_floor(state, capture_floor, capture_subject, mebibytes_text + " MiB per stream");
+}
+
+void BM_StdoutMismatchReport(benchmark::State& state) {
+    compare_with_floor(state, mismatch_floor, mismatch_subject, mismatch_mebibytes_text + " MiB of standard output");
 }
 
 std::size_t parse_count(std::string_view text) {
@@ -259,19 +312,37 @@ int main(int argc, char** argv) {
         std::string_view arg = argv[i];
         if (arg.starts_with("--mib=")) {
             mebibytes_text = std::to_string(parse_count(arg.substr(6)));
+        } else if (arg.starts_with("--mismatch-mib=")) {
+            mismatch_mebibytes_text = std::to_string(parse_count(arg.substr(15)));
         } else if (arg.starts_with("--rounds=")) {
             rounds = parse_count(arg.substr(9));
         } else {
-            std::fprintf(stderr, "usage: golden_capture_floor_bench [--mib=N] [--rounds=N] [benchmark options]\n");
+            std::fprintf(stderr, "usage: golden_capture_floor_bench [--mib=N] [--mismatch-mib=N] [--rounds=N] "
+                                 "[benchmark options]\n");
             return 1;
         }
     }
     writer_path = (std::filesystem::absolute(argv[0]).parent_path() / "golden_output_writer").string();
-    benchmark::RegisterBenchmark("BM_CapturePassingCase", BM_CapturePassingCase)
-        ->Iterations(static_cast<benchmark::IterationCount>(rounds))
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    mismatch_golden_dir = std::filesystem::temp_directory_path() /
+                          ("golden_capture_floor_bench." + std::to_string(::getpid()));
+    std::error_code made;
+    std::filesystem::create_directories(mismatch_golden_dir, made);
+    std::FILE* golden_file = std::fopen((mismatch_golden_dir / "mismatch.stdout").c_str(), "wb");
+    if (made || golden_file == nullptr) {
+        std::fprintf(stderr, "golden_capture_floor_bench: cannot make %s\n", mismatch_golden_dir.c_str());
+        return 1;
+    }
+    std::fclose(golden_file);
+    using Benchmark = void (*)(benchmark::State&);
+    for (auto [name, function] : {std::pair<const char*, Benchmark>{"BM_CapturePassingCase", BM_CapturePassingCase},
+                                  std::pair<const char*, Benchmark>{"BM_StdoutMismatchReport", BM_StdoutMismatchReport}}) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Iterations(static_cast<benchmark::IterationCount>(rounds))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove_all(mismatch_golden_dir, made);
     return 0;
 }

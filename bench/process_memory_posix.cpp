@@ -5,6 +5,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -43,6 +46,18 @@ std::optional<std::size_t> peak_resident_since_restart() {
         }
     }
     return std::nullopt;
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+std::optional<std::size_t> voluntary_context_switches() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return std::nullopt;
+    return static_cast<std::size_t>(usage.ru_nvcsw);
 }
 
 }  // namespace golden::bench

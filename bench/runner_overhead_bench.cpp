@@ -5,14 +5,26 @@
 // sides of a ratio alike.
 //
 //   golden_bench [CASES...]      default: 1000 10000 100000
+//   golden_bench --memory [CASES]  default: 100000
 //
 // For every case count, at concurrency 1 and 2:
 //   floor    CASES threads that do nothing, started and joined CONCURRENCY at a
 //            time
 //   runner   one run of CASES no-op cases at that concurrency, through the
 //            real driver, with a formatter that writes nothing
-// and prints the wall-clock and CPU time per case of each, their ratios, and
-// the memory the run still holds per passed case when the run ends.
+// and prints the wall-clock and CPU time per case of each, their ratios, the
+// voluntary context switches per case of each (how often a thread of the
+// process waited and was woken again), and the memory the run still holds per
+// passed case when the run ends.
+//
+// With --memory, the peak memory per case of a listing, a run (two cases at a
+// time, a formatter that writes nothing) and a run with the JUnit report
+// (whose document is written at the end) of CASES no-op cases, against the
+// floor of the descriptor copies their records hold: none for the listing,
+// the run's admitted cases, and for the JUnit report its entries too, each
+// measured as copying the table once. Each figure is the peak resident size during the work less
+// what was resident before it, the allocator's free memory given back first,
+// the median of three alternating rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,11 +32,15 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/process_memory.hpp"
 #include "runner/execution/case_thread.hpp"
+#include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/report/junit_report.hpp"
+#include "runner/report/pretty_report.hpp"
 
 namespace golden {
 namespace {
@@ -74,16 +90,19 @@ std::vector<CaseDescriptor> no_op_table(std::size_t count) {
 struct Cost {
     double wall_seconds = 0;
     double cpu_seconds = 0;
+    double switches = 0;
 };
 
 template <class Work>
 Cost measure(Work&& work) {
+    const std::size_t switches_start = bench::voluntary_context_switches().value_or(0);
     std::clock_t cpu_start = std::clock();
     auto wall_start = Clock::now();
     work();
     auto wall = std::chrono::duration<double>(Clock::now() - wall_start).count();
     auto cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    return {wall, cpu};
+    const std::size_t switches_end = bench::voluntary_context_switches().value_or(0);
+    return {wall, cpu, static_cast<double>(switches_end - switches_start)};
 }
 
 [[noreturn]] void give_up(const char* what) {
@@ -140,12 +159,14 @@ struct Row {
     double runner_wall_us;
     double wall_ratio;
     double cpu_ratio;
+    double floor_switches_per_case;
+    double runner_switches_per_case;
     double kept_bytes_per_case;
 };
 
 Row measure_row(std::size_t cases, std::size_t concurrency, std::size_t rounds) {
     std::vector<CaseDescriptor> table = no_op_table(cases);
-    std::vector<double> floor_wall, runner_wall, wall_ratio, cpu_ratio, kept;
+    std::vector<double> floor_wall, runner_wall, wall_ratio, cpu_ratio, floor_switches, runner_switches, kept;
     runner_batch(table, concurrency);  // warms up the allocator and the thread stack cache
     for (std::size_t round = 0; round < rounds; ++round) {
         // Alternate which side goes first, so that neither always follows the other.
@@ -162,10 +183,85 @@ Row measure_row(std::size_t cases, std::size_t concurrency, std::size_t rounds) 
         runner_wall.push_back(runner.cost.wall_seconds / static_cast<double>(cases) * 1e6);
         wall_ratio.push_back(runner.cost.wall_seconds / floor.wall_seconds);
         cpu_ratio.push_back(floor.cpu_seconds > 0 ? runner.cost.cpu_seconds / floor.cpu_seconds : 0);
+        floor_switches.push_back(floor.switches / static_cast<double>(cases));
+        runner_switches.push_back(runner.cost.switches / static_cast<double>(cases));
         kept.push_back(runner.kept_bytes_per_case);
     }
-    return {cases, concurrency, median(floor_wall), median(runner_wall), median(wall_ratio), median(cpu_ratio),
+    return {cases,
+            concurrency,
+            median(floor_wall),
+            median(runner_wall),
+            median(wall_ratio),
+            median(cpu_ratio),
+            median(floor_switches),
+            median(runner_switches),
             median(kept)};
+}
+
+class DiscardingOutput : public ByteOutput {
+public:
+    IoStatus write(std::string_view) override { return {}; }
+    IoStatus flush() override { return {}; }
+};
+
+// The peak growth of the resident size while `work` runs, in bytes.
+template <class Work>
+double peak_growth(Work&& work) {
+    bench::release_free_memory();
+    auto before = bench::resident_bytes();
+    if (!before || !bench::restart_peak_resident()) give_up("cannot read this process's memory figures");
+    work();
+    auto peak = bench::peak_resident_since_restart();
+    if (!peak) give_up("cannot read this process's memory figures");
+    return *peak > *before ? static_cast<double>(*peak - *before) : 0.0;
+}
+
+void print_memory_rows(std::size_t cases) {
+    const std::vector<CaseDescriptor> table = no_op_table(cases);
+    const RunSettings two_at_a_time{2, std::chrono::seconds(60), {}, {}};
+    auto copy_table = [&] {
+        std::vector<CaseDescriptor> copy(table.begin(), table.end());
+        if (copy.size() != table.size()) give_up("the table copy is short");
+    };
+    auto list = [&] {
+        PrettyReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), ReportSettings{});
+        if (list_cases(RunOptions{}, table, report).failed()) give_up("the listing failed");
+    };
+    auto run = [&] {
+        DiscardingFormatter formatter;
+        auto answer = execute_run(RunOptions{}, table, formatter, two_at_a_time);
+        if (!answer.ok() || !answer.value()) give_up("the no-op run failed");
+    };
+    auto run_junit = [&] {
+        JunitReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), ReportSettings{});
+        auto answer = execute_run(RunOptions{}, table, report, two_at_a_time);
+        if (!answer.ok() || !answer.value()) give_up("the no-op run with the JUnit report failed");
+    };
+    run();  // warms up the allocator's arenas and the thread stack cache
+    std::vector<double> floor, listing, running, junit;
+    for (std::size_t round = 0; round < 3; ++round) {
+        floor.push_back(peak_growth(copy_table));
+        listing.push_back(peak_growth(list));
+        running.push_back(peak_growth(run));
+        junit.push_back(peak_growth(run_junit));
+    }
+    const double per_case = 1.0 / static_cast<double>(cases);
+    const double copy = median(floor) * per_case;
+    std::printf("| cases | what | peak per case | descriptor copies held | floor: their size per case | "
+                "beyond the copies |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|\n");
+    struct Subject {
+        const char* what;
+        const std::vector<double>& peaks;
+        int copies;  // the run's admitted cases; those and the JUnit report's entries
+    };
+    for (const Subject& subject : {Subject{"listing", listing, 0}, Subject{"running", running, 1},
+                                   Subject{"running, JUnit report", junit, 2}}) {
+        const double peak = median(subject.peaks) * per_case;
+        const double copies = copy * subject.copies;
+        std::printf("| %zu | %s | %.0f bytes | %d | %.0f bytes | %.0f bytes |\n", cases, subject.what, peak,
+                    subject.copies, copies, peak > copies ? peak - copies : 0.0);
+    }
 }
 
 }  // namespace
@@ -173,6 +269,18 @@ Row measure_row(std::size_t cases, std::size_t concurrency, std::size_t rounds) 
 
 int main(int argc, char** argv) {
     using namespace golden;
+    if (argc >= 2 && std::string(argv[1]) == "--memory") {
+        std::size_t cases = 100000;
+        if (argc == 3) {
+            char* end = nullptr;
+            cases = static_cast<std::size_t>(std::strtoull(argv[2], &end, 10));
+            if (end == argv[2] || *end != '\0' || cases == 0) give_up("usage: golden_bench --memory [CASES]");
+        } else if (argc > 3) {
+            give_up("usage: golden_bench --memory [CASES]");
+        }
+        print_memory_rows(cases);
+        return 0;
+    }
     std::vector<std::size_t> counts;
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
@@ -183,16 +291,16 @@ int main(int argc, char** argv) {
     if (counts.empty()) counts = {1000, 10000, 100000};
 
     std::printf("| cases | concurrency | floor per case | runner per case | wall ratio | CPU ratio | "
-                "kept per passed case |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+                "waits per case, floor | waits per case, runner | kept per passed case |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (std::size_t cases : counts) {
         // Fewer rounds for the long batches; the median needs at least three.
         std::size_t rounds = cases >= 100000 ? 3 : cases >= 10000 ? 5 : 9;
         for (std::size_t concurrency : {std::size_t{1}, std::size_t{2}}) {
             Row row = measure_row(cases, concurrency, rounds);
-            std::printf("| %zu | %zu | %.1f µs | %.1f µs | %.2f× | %.2f× | %.0f bytes |\n", row.cases,
+            std::printf("| %zu | %zu | %.1f µs | %.1f µs | %.2f× | %.2f× | %.2f | %.2f | %.0f bytes |\n", row.cases,
                         row.concurrency, row.floor_wall_us, row.runner_wall_us, row.wall_ratio, row.cpu_ratio,
-                        row.kept_bytes_per_case);
+                        row.floor_switches_per_case, row.runner_switches_per_case, row.kept_bytes_per_case);
             std::fflush(stdout);
         }
     }

@@ -1,46 +1,61 @@
 #!/usr/bin/env bash
 # Builds target/release and prints the figures of the README's performance
-# section: the runner's per-case overhead, the cost of capturing large output
-# (against a two-pipe cat, and a passing case against the floor of keeping
-# the bytes), and the start-up of a listing against a hello world built with
-# the same flags. Each figure compares a floor and a subject measured
+# section as table rows: the runner's per-case overhead and memory, the cost of
+# capturing large output (against a two-pipe cat; a passing case and the
+# failing report of a standard-output mismatch against the floor of keeping
+# the bytes), and the start-up of a listing against a hello world built and
+# linked as the suite is. Each figure compares a floor and a subject measured
 # alternately in the same session.
-#   scripts/bench.sh [CAPTURE_MIB]    default 256 MiB on each stream
+#   scripts/bench.sh [CAPTURE_MIB [MISMATCH_MIB]]
+#       default 256 MiB on each stream, and 512 MiB of standard output for
+#       the failing report of a standard-output mismatch
 set -euo pipefail
 cd "$(dirname "$0")/.."
 capture_mib=${1:-256}
+mismatch_mib=${2:-512}
 bash scripts/build.sh target/release -DCMAKE_BUILD_TYPE=Release -- \
   golden_bench golden_capture_bench golden_capture_floor_bench golden_output_writer golden_hello golden_vesk \
   >/dev/null
 release=target/release
 
-echo "## Per-case overhead"
+echo "## Per-case overhead: \`target/release/golden_bench\`"
 "$release/golden_bench"
 
 echo
-echo "## Capture"
+echo "## Memory per case at 100k cases: \`target/release/golden_bench --memory 100000\`"
+"$release/golden_bench" --memory 100000
+
+echo
+echo "## Capture against a two-pipe cat: \`target/release/golden_capture_bench $capture_mib 3\`"
 "$release/golden_capture_bench" "$capture_mib" 3
 
 echo
-echo "## Capture: a passing case that checks standard error against the floor (5 alternating rounds)"
-# The table rows of the README: the figure, the floor, the ratio (median of
-# the per-round ratios) and the command that measures it.
-floor_command="target/release/golden_capture_floor_bench --mib=$capture_mib --rounds=5"
+echo "## Capture against the floor of keeping the bytes (5 alternating rounds)"
+# The table rows of the README: the figure, the subject, the floor, the ratio
+# (median of the per-round ratios) and the command that measures it.
+floor_command="target/release/golden_capture_floor_bench --mib=$capture_mib --mismatch-mib=$mismatch_mib --rounds=5"
 $floor_command --benchmark_format=json |
   python3 -c '
 import json, sys
 command = sys.argv[1]
-run = json.load(sys.stdin)["benchmarks"][0]
-if run.get("error_occurred"):
-    sys.exit("golden_capture_floor_bench: " + run.get("error_message", "failed"))
+runs = {run["name"].split("/")[0]: run for run in json.load(sys.stdin)["benchmarks"]}
+for run in runs.values():
+    if run.get("error_occurred"):
+        sys.exit("golden_capture_floor_bench: " + run.get("error_message", "failed"))
 def row(figure, subject, floor, ratio, unit, digits):
     print(f"| {figure} | {subject:.{digits}f} {unit} | {floor:.{digits}f} {unit} | {ratio:.{digits}f}× | `{command}` |")
-print("| figure | passing case | floor | ratio | command |")
-print("|---|---:|---:|---:|---|")
-row("wall time", run["subject_s"], run["floor_s"], run["wall_ratio"], "s", 2)
-row("CPU time of the suite", run["subject_cpu_s"], run["floor_cpu_s"], run["cpu_ratio"], "s", 2)
-row("peak memory per captured byte", run["B_per_B"], run["floor_B_per_B"],
-    run["B_per_B"] / run["floor_B_per_B"], "B", 3)
+def table(name, title):
+    run = runs[name]
+    label = run["label"]
+    print()
+    print(f"| {label} | {title} | floor | ratio | command |")
+    print("|---|---:|---:|---:|---|")
+    row("wall time", run["subject_s"], run["floor_s"], run["wall_ratio"], "s", 2)
+    row("CPU time of the suite", run["subject_cpu_s"], run["floor_cpu_s"], run["cpu_ratio"], "s", 2)
+    row("peak memory per captured byte", run["B_per_B"], run["floor_B_per_B"],
+        run["B_per_B"] / run["floor_B_per_B"], "B", 3)
+table("BM_CapturePassingCase", "passing case")
+table("BM_StdoutMismatchReport", "failing report")
 ' "$floor_command"
 
 echo
@@ -54,12 +69,24 @@ batch_cpu() {
 }
 ratios=()
 hello_times=()
-for _ in $(seq 9); do
-  hello=$(batch_cpu "$release/golden_hello")
-  list=$(batch_cpu "$release/golden_vesk" --list)
+list_times=()
+for round in $(seq 9); do
+  # Alternate which side goes first, so that neither always follows the other.
+  if ((round % 2 == 1)); then
+    hello=$(batch_cpu "$release/golden_hello")
+    list=$(batch_cpu "$release/golden_vesk" --list)
+  else
+    list=$(batch_cpu "$release/golden_vesk" --list)
+    hello=$(batch_cpu "$release/golden_hello")
+  fi
   hello_times+=("$hello")
+  list_times+=("$list")
   ratios+=("$(awk -v a="$list" -v b="$hello" 'BEGIN { printf "%.3f", a / b }')")
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-echo "hello world: $(awk -v t="$(median "${hello_times[@]}")" 'BEGIN { printf "%.0f", t / 200 }') µs of CPU per start"
-echo "--list: $(median "${ratios[@]}")× the hello world's CPU time"
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
+per_start() { awk -v t="$1" 'BEGIN { printf "%.0f", t / 200 }'; }
+echo "| figure | --list | hello world | ratio (median) | ratio (least) | command |"
+echo "|---|---:|---:|---:|---:|---|"
+echo "| CPU time per start | $(per_start "$(median "${list_times[@]}")") µs | $(per_start "$(median "${hello_times[@]}")") µs |" \
+  "$(median "${ratios[@]}")× | $(least "${ratios[@]}")× | \`bash scripts/bench.sh\` |"

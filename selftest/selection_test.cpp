@@ -76,6 +76,10 @@ TEST(Selection, FiltersAndSkipTextsOverTheGoldenTable) {
         EXPECT_EQ(names_of(admission.cases), c.expected);
         EXPECT_TRUE(admission.benchmarks.empty());
         EXPECT_EQ(admission.filtered_out, c.filtered_out);
+        // A run admits the same cases straight from the table's positions.
+        const Admission by_position = admit_positions(options, table, select_case_positions(options, table));
+        EXPECT_EQ(names_of(by_position.cases), c.expected);
+        EXPECT_EQ(by_position.filtered_out, c.filtered_out);
     }
 }
 
@@ -115,6 +119,18 @@ TEST(Selection, IgnoredModeAndShouldPanic) {
         std::vector<bool> ignore;
         for (const auto& desc : kept) ignore.push_back(desc.ignore);
         EXPECT_EQ(ignore, c.expected_ignore);
+        // Admitted from the table's positions, and one by one as a listing
+        // sees them, the flags are the same.
+        std::vector<bool> admitted_ignore;
+        for (const auto& selected : admit_positions(options, table, select_case_positions(options, table)).cases) {
+            admitted_ignore.push_back(selected.desc.descriptor.ignore);
+        }
+        EXPECT_EQ(admitted_ignore, c.expected_ignore);
+        std::vector<bool> listed_ignore;
+        for (const auto& desc : table) {
+            if (is_selected(options, desc)) listed_ignore.push_back(selected_copy(options, desc).ignore);
+        }
+        EXPECT_EQ(listed_ignore, c.expected_ignore);
     }
     // The table's own flag stays as it was, and the copies keep the reason.
     EXPECT_TRUE(table[1].ignore);

@@ -50,6 +50,27 @@ TEST(ShardCases, PositionsCountInNameOrderAndTheTableOrderIsKept) {
     EXPECT_EQ(names_of(shard_cases(Sharding{1, 0}, table)), (std::vector<std::string>{"d", "b", "a", "c"}));
 }
 
+TEST(ShardCases, PositionsInTheTableShardAsTheirCopiesDo) {
+    // A run shards the positions of the selected entries; "x" is not
+    // selected, and the two "a" keep their table order.
+    std::vector<CaseDescriptor> table{plain_case("d"), plain_case("b"), plain_case("x"),
+                                      plain_case("a"), plain_case("c"), plain_case("a")};
+    const std::vector<std::size_t> selected{0, 1, 3, 4, 5};
+    std::vector<CaseDescriptor> copies;
+    for (std::size_t position : selected) copies.push_back(table[position]);
+    for (std::uint64_t total : {1u, 2u, 3u, 5u, 7u}) {
+        for (std::uint64_t index = 0; index < total; ++index) {
+            std::vector<CaseDescriptor> by_position;
+            for (std::size_t position : shard_positions(Sharding{total, index}, table, selected)) {
+                EXPECT_NE(position, 2u);
+                by_position.push_back(table[position]);
+            }
+            EXPECT_EQ(names_of(by_position), names_of(shard_cases(Sharding{total, index}, copies)))
+                << index << " of " << total;
+        }
+    }
+}
+
 TEST(ShardCases, ShardsTheFilteredListNotTheTable) {
     // Three kept cases of nine: one each, whatever their table positions.
     std::vector<CaseDescriptor> kept{plain_case("golden_setup"), plain_case("golden_stop_all"),

@@ -2,6 +2,7 @@
 // each case, heard by the listing writer and the log beside it.
 #include "runner/execution/listing.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "runner/report/report_fan_out.hpp"
@@ -25,7 +26,13 @@ IoStatus list_cases_to(const RunOptions& options, std::span<const CaseDescriptor
     if (IoStatus status = report.begin_listing(); status.failed()) return status;
 
     ListingCounts counts;
-    for (const CaseDescriptor& desc : select_cases(options, table)) {
+    // The table's own entries are listed; only an ignored one that the
+    // options take part as not ignored is copied, for as long as it is listed.
+    for (const CaseDescriptor& entry : table) {
+        if (!is_selected(options, entry)) continue;
+        std::optional<CaseDescriptor> copy;
+        if (entry.ignore) copy = selected_copy(options, entry);
+        const CaseDescriptor& desc = copy ? *copy : entry;
         const std::string_view kind = kind_word(desc);
         ++(is_benchmark(desc) ? counts.benchmarks : counts.tests);
         if (desc.ignore) ++counts.ignored;

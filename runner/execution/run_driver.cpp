@@ -6,7 +6,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "runner/execution/case_execution.hpp"
 #include "runner/execution/case_thread.hpp"
@@ -42,9 +44,12 @@ public:
         install_standard_stream_routing();
         auto start = Clock::now();
 
-        std::vector<CaseDescriptor> kept = select_cases(options_, table);
-        if (options_.sharding) kept = shard_cases(*options_.sharding, std::move(kept));
-        Admission admission = admit_cases(options_, table.size(), std::move(kept));
+        // Positions first, so that the descriptors are copied once, into
+        // the admitted cases.
+        std::vector<std::size_t> kept = select_case_positions(options_, table);
+        if (options_.sharding) kept = shard_positions(*options_.sharding, table, std::move(kept));
+        Admission admission = admit_positions(options_, table, kept);
+        kept = {};
         if (auto error = emit(event::FilteredOut{admission.filtered_out}); error.failed())
             return Err{RunError(error.error())};
         auto seed = choose_shuffle_seed(options_);
@@ -140,15 +145,12 @@ private:
         return RunError(RunnerFailure("failed to spawn thread to run test: " + message_text(thread.error())));
     }
 
-    // Reports a finished case, then waits until its thread has ended;
-    // answers whether --fail-fast stops the run. The thread handed in its
-    // result as its last act, so by the time the report is written it has
-    // usually ended, and the join costs the main thread no second wake-up.
+    // Reports a finished case at once; answers whether --fail-fast stops the
+    // run. Its thread is joined by the caller (or, when the run stops, by the
+    // driver's end).
     Result<bool, RunError> finish_case(CompletedCase completed) {
-        std::size_t id = completed.id;
         bool stop = options_.fail_fast && stops_fail_fast(completed.outcome);
         auto reported = emit(event::CaseResult{std::move(completed)});
-        join_case_thread(id);
         if (reported.failed()) return Err{RunError(reported.error())};
         if (stop) stopped_early_ = true;
         return stop;
@@ -191,6 +193,11 @@ private:
         std::size_t next = 0;
         std::set<std::size_t> running;
         std::deque<Deadline> deadlines;  // first in, first out: all share one interval
+        // The case whose result was reported last. Its thread handed the
+        // result in as its last act; it is joined only after the next case
+        // has started, by which time it has usually ended, so the join seldom
+        // waits and the main thread is woken once per case, by the result.
+        std::optional<std::size_t> finished_id;
         while (!running.empty() || next < cases.size()) {
             while (running.size() < settings_.concurrency && next < cases.size() && !platform::run_cancelled()) {
                 std::size_t index = next++;
@@ -201,6 +208,7 @@ private:
                 running.insert(selected.id);
                 if (auto failure = start_case(index)) return Err{std::move(*failure)};
             }
+            if (finished_id) join_case_thread(*std::exchange(finished_id, std::nullopt));
             // Cancelled before anything more started: with nothing running, no
             // result will ever come, so the run ends here instead of waiting.
             if (running.empty()) return true;
@@ -225,9 +233,11 @@ private:
 
             if (platform::run_cancelled()) return true;
             running.erase(handin->id);
+            finished_id = handin->id;
             auto stop = finish_case(std::move(*handin));
             if (!stop.ok() || stop.value()) return stop;
         }
+        if (finished_id) join_case_thread(*finished_id);
         return false;
     }
 

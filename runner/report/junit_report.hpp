@@ -31,12 +31,22 @@ public:
     IoResult<bool> report_run_end(const RunSummary& summary) override;
 
 private:
-    // An owned copy of one case result, kept until the document is written.
+    // What a result has beyond its kind: a failure message, benchmark
+    // figures, captured output. Most results have none of it.
+    struct Detail {
+        Outcome outcome;
+        std::string output;
+    };
+    static constexpr std::size_t kNoDetail = static_cast<std::size_t>(-1);
+
+    // An owned copy of one case result, kept until the document is written;
+    // its detail, when it has one, is kept apart, so that a run of many
+    // passing cases keeps little more than their descriptors.
     struct Entry {
         CaseDescriptor descriptor;
-        Outcome outcome;
         Nanoseconds exec_time{0};  // zero when the case was not measured
-        std::string output;
+        OutcomeKind kind = OutcomeKind::Ok;
+        std::size_t detail = kNoDetail;  // into details_
     };
 
     void write_entry(const Entry& entry);
@@ -44,6 +54,7 @@ private:
     ReportWriter out_;
     ReportSettings settings_;
     std::vector<Entry> entries_;
+    std::vector<Detail> details_;
 };
 
 }  // namespace golden

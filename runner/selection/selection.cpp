@@ -29,23 +29,44 @@ bool is_kept(const RunOptions& options, const CaseDescriptor& desc) {
 
 }  // namespace
 
+bool is_selected(const RunOptions& options, const CaseDescriptor& desc) { return is_kept(options, desc); }
+
+CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& desc) {
+    CaseDescriptor copy = desc;
+    // Asking for ignored cases, alone or with the rest, runs them like any other.
+    if (options.ignored_mode != IgnoredMode::Exclude) copy.ignore = false;
+    return copy;
+}
+
 std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<const CaseDescriptor> cases) {
     std::vector<CaseDescriptor> kept;
     kept.reserve(cases.size());
     for (const CaseDescriptor& desc : cases) {
-        if (!is_kept(options, desc)) continue;
-        kept.push_back(desc);
-        // Asking for ignored cases, alone or with the rest, runs them like any other.
-        if (options.ignored_mode != IgnoredMode::Exclude) kept.back().ignore = false;
+        if (is_kept(options, desc)) kept.push_back(selected_copy(options, desc));
     }
     return kept;
 }
 
-Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept) {
+std::vector<std::size_t> select_case_positions(const RunOptions& options, std::span<const CaseDescriptor> cases) {
+    std::vector<std::size_t> positions;
+    positions.reserve(cases.size());
+    for (std::size_t position = 0; position < cases.size(); ++position) {
+        if (is_kept(options, cases[position])) positions.push_back(position);
+    }
+    return positions;
+}
+
+namespace {
+
+// Ids, padding marks and the split, for the selected descriptors that
+// `take(i)` yields for i in [0, count).
+template <class Take>
+Admission admit(const RunOptions& options, std::size_t table_size, std::size_t count, Take take) {
     Admission admission;
-    admission.cases.reserve(kept.size());
+    admission.cases.reserve(count);
     std::size_t next_id = 0;
-    for (CaseDescriptor& desc : kept) {
+    for (std::size_t i = 0; i < count; ++i) {
+        CaseDescriptor desc = take(i);
         // Without `bench` a benchmark stays in the ordinary list; the driver
         // runs its function once as a plain case.
         const bool measured = options.bench && is_benchmark(desc);
@@ -55,6 +76,18 @@ Admission admit_cases(const RunOptions& options, std::size_t table_size, std::ve
     }
     admission.filtered_out = table_size - next_id;
     return admission;
+}
+
+}  // namespace
+
+Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept) {
+    return admit(options, table_size, kept.size(), [&](std::size_t i) { return std::move(kept[i]); });
+}
+
+Admission admit_positions(const RunOptions& options, std::span<const CaseDescriptor> table,
+                          std::span<const std::size_t> positions) {
+    return admit(options, table.size(), positions.size(),
+                 [&](std::size_t i) { return selected_copy(options, table[positions[i]]); });
 }
 
 }  // namespace golden

@@ -2,6 +2,7 @@
 // the split of a run's cases into ordinary cases and benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -26,7 +27,21 @@ struct Admission {
 // Returns copies; the table itself is never changed.
 std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<const CaseDescriptor> cases);
 
+// Whether `desc` takes part, by the same rules, without copying it.
+bool is_selected(const RunOptions& options, const CaseDescriptor& desc);
+// The descriptor a selected entry takes part as: with the ignored cases asked
+// for, it is no longer marked ignored.
+CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& desc);
+
+// The positions in `cases` of the selected entries, in table order: a run
+// admits them straight from the table, so it never holds a second array of
+// descriptors beside the one it runs from.
+std::vector<std::size_t> select_case_positions(const RunOptions& options, std::span<const CaseDescriptor> cases);
+
 // Ids, padding marks and the split into ordinary cases and benchmarks.
 Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept);
+// The same for the entries of `table` at `positions`, copied once.
+Admission admit_positions(const RunOptions& options, std::span<const CaseDescriptor> table,
+                          std::span<const std::size_t> positions);
 
 }  // namespace golden

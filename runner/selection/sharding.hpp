@@ -3,6 +3,8 @@
 // index, so every case runs in exactly one shard of a set.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "runner/base/records.hpp"
@@ -13,5 +15,10 @@ namespace golden {
 // counted in the list sorted by name (equal names keep their order), so the
 // split does not depend on the order of the table.
 std::vector<CaseDescriptor> shard_cases(const Sharding& sharding, std::vector<CaseDescriptor> kept);
+
+// The same for the selected entries of `table` at `positions`: the positions
+// of those that belong to the shard, in their order.
+std::vector<std::size_t> shard_positions(const Sharding& sharding, std::span<const CaseDescriptor> table,
+                                         std::vector<std::size_t> positions);
 
 }  // namespace golden
