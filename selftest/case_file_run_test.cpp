@@ -57,15 +57,10 @@ class CaseFileRun : public ::testing::Test {
 protected:
     fs::path file(const std::string& name) const { return scratch_.path() / name; }
 
-    // A stand-in for the tool that runs the real one and replaces SWAP_FROM
-    // by SWAP_TO in both of its outputs, keeping its exit code.
-    fs::path word_swapping_tool() const {
-        return suite::testing::write_script(
-            scratch_.path(), "swapping_vesk",
-            "out=$(mktemp) err=$(mktemp)\n\"" + suite::slash_path(suite::default_tool_path()) +
-                "\" \"$@\" >\"$out\" 2>\"$err\"\ncode=$?\n"
-                "sed \"s/$SWAP_FROM/$SWAP_TO/\" \"$out\"\nsed \"s/$SWAP_FROM/$SWAP_TO/\" \"$err\" >&2\n"
-                "rm -f \"$out\" \"$err\"\nexit $code");
+    // The fake tool in place of vesk, answering its first argument as the
+    // stand-in does, but for one word.
+    static std::vector<std::string> changed_tool(const std::string& setup_answer, const std::string& then) {
+        return {"when-first-arg setup " + suite::testing::fake_err(setup_answer), then};
     }
 
     suite::SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
@@ -75,7 +70,6 @@ protected:
 };
 
 TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsThatLine) {
-    GOLDEN_SKIP_WITHOUT_BASH("The word-swapping tool");
     const fs::path list_all = file("list_all.case");
     write_file(list_all,
                "# Listing every listener after a setup.\n"
@@ -102,9 +96,8 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
     EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
 
     // One word of the tool's standard output changes.
-    ScopedEnvironmentVariable tool("VESK_BINARY", suite::slash_path(word_swapping_tool()));
-    ScopedEnvironmentVariable from("SWAP_FROM", "online");
-    ScopedEnvironmentVariable to("SWAP_TO", "active");
+    suite::testing::ScopedFakeVesk tool(
+        changed_tool("READY:alpha\n", "when-first-arg list " + suite::testing::fake_out("alpha active\n")));
     auto changed = failure_message_of([&] { run_case_file(list_all); });
     ASSERT_TRUE(changed);
     EXPECT_TRUE(contains(*changed, "list_all.case:5: `vesk list --all` did not do what the case file records"))
@@ -130,7 +123,6 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
 }
 
 TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays) {
-    GOLDEN_SKIP_WITHOUT_BASH("The word-swapping tool");
     const fs::path stop = file("stop.case");
     const std::string text =
         "$ vesk setup alpha\n"
@@ -142,9 +134,8 @@ TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays
     write_file(stop, text);
     EXPECT_EQ(failure_message_of([&] { run_case_file(stop); }), std::nullopt);
 
-    ScopedEnvironmentVariable tool("VESK_BINARY", suite::slash_path(word_swapping_tool()));
-    ScopedEnvironmentVariable from("SWAP_FROM", "nosuchid");
-    ScopedEnvironmentVariable to("SWAP_TO", "other");
+    suite::testing::ScopedFakeVesk tool(
+        changed_tool("READY:alpha\n", "when-first-arg stop " + suite::testing::fake_err("STOPPED:other\n")));
     auto changed = failure_message_of([&] { run_case_file(stop); });
     ASSERT_TRUE(changed);
     EXPECT_TRUE(contains(*changed, "stop.case:4:")) << *changed;
@@ -158,13 +149,15 @@ TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays
 }
 
 TEST_F(CaseFileRun, InputEnvironmentAndOtherProgramsReachTheCommand) {
-    GOLDEN_SKIP_WITHOUT_BASH("Running bash from a case file");
     const fs::path programs = file("programs.case");
+    // The other program is the fake tool, its actions as its arguments: it
+    // prints the variable and the sandbox home, then its input, and exits 3.
     write_file(programs,
-               "$ GREETING='hi there' bash -c 'printf \"%s|%s|\" \"$GREETING\" \"${HOME:+home}\"; cat; exit 3'\n"
+               "$ GREETING='hi there' '" + suite::testing::fake_tool_path().string() +
+                   "' 'out ${GREETING}|${HOME}|' echo-input 'exit 3'\n"
                "< first\n"
                "< second (no-eol)\n"
-               "> hi there|home|first\n"
+               "> hi there|[..].tmp[..]|first\n"
                "> second (no-eol)\n"
                "? 3\n");
     EXPECT_EQ(failure_message_of([&] { run_case_file(programs); }), std::nullopt);

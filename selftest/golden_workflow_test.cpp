@@ -1,5 +1,5 @@
-// The golden workflow of a developer through the real cases against small
-// fake tools: GOLDEN_EXPLAIN shows the run and the difference before the
+// The golden workflow of a developer through the real cases against the fake
+// tool (golden_fake_tool): GOLDEN_EXPLAIN shows the run and the difference before the
 // failure report, GOLDEN_APPROVE re-records the golden files (creating missing
 // ones) while other checks still fail, and in explain mode a missing golden
 // file says how to create it. The golden files live in a scratch copy of the golden directory,
@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CaseRun;
+using testing::fake_err;
+using testing::fake_out;
 using testing::read_text;
 using testing::ScopedEnvironmentVariable;
 
@@ -31,18 +33,19 @@ std::string bytes_of(std::string_view text) { return render_value(Bytes(text.beg
 struct WorkflowCase {
     const char* title;
     const char* case_name;
-    std::string fake_body;  // the bash script that stands in for the tool
+    std::vector<std::string> fake_actions;  // of the fake tool that stands in for vesk
     bool explain = false;
     bool approve = false;
     std::map<std::string, std::string> golden_before;  // file name -> content; the rest are missing
     bool passes = false;
-    std::string message;                 // of the failed check; "{dir}" stands for the scratch golden directory
+    std::string message;                 // of the failed check
     std::vector<std::string> shown;      // in the case's output, in this order
     std::vector<std::string> not_shown;  // nowhere in the case's output
     std::map<std::string, std::string> golden_after;  // files that must then hold this (or be kMissing)
 };
 
-const std::string kStopAllMissing = "Failed to read {dir}/stop_all.exitcode: No such file or directory (os error 2)";
+// "{missing}" stands for the read error of the missing golden file.
+const std::string kStopAllMissing = "Failed to read {missing}";
 const std::string kStopAllAdvice =
     "GOLDEN_EXPLAIN: the golden file tests/golden/vesk/stop_all.exitcode does not exist; to create it from what the "
     "tool does, run the case with GOLDEN_APPROVE=1, for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact "
@@ -51,14 +54,15 @@ const std::string kStopAllAdvice =
 const WorkflowCase workflow_cases[] = {
     {"explain: standard output differs by one word",
      "golden_list_empty",
-     "printf 'alpha\\nbeta GAMMA\\ndelta\\n'; echo '" + kListHint + "' >&2",
+     {fake_out("alpha\nbeta GAMMA\ndelta\n"), fake_err(kListHint + "\n")},
      true,
      false,
      {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "alpha\nbeta gamma\ndelta\n"}},
      false,
      "assertion `left == right` failed\n  left: " + bytes_of("alpha\nbeta GAMMA\ndelta\n") +
          "\n right: " + bytes_of("alpha\nbeta gamma\ndelta\n"),
-     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  command: HOME=", "fake-vesk list\n",
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  command: HOME=",
+      std::string("golden_fake_tool") + GOLDEN_EXECUTABLE_SUFFIX + " list\n",
       "  ended with: exit code 0\n", "  standard output, 23 bytes:\n    alpha\n    beta GAMMA\n    delta\n",
       "  standard error, 52 bytes:\n    " + kListHint + "\n",
       "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
@@ -69,7 +73,7 @@ const WorkflowCase workflow_cases[] = {
      {}},
     {"explain: the exit code differs",
      "golden_stop_all",
-     "echo out; echo err >&2; exit 3",
+     {fake_out("out\n"), fake_err("err\n"), "exit 3"},
      true,
      false,
      {{"stop_all.exitcode", "0\n"}},
@@ -83,20 +87,21 @@ const WorkflowCase workflow_cases[] = {
      {}},
     {"explain: the tool is killed by a signal",
      "golden_stop_all",
-     "printf partial; kill -KILL $$",
+     {fake_out("partial"), selftest::fake_tool_crash().action},
      true,
      false,
      {{"stop_all.exitcode", "0\n"}},
      false,
-     "assertion `left == right` failed: exit code mismatch for stop_all\n  left: -1\n right: 0",
-     {"  ended with: no exit code, ended by signal 9 (SIGKILL)\n",
+     "assertion `left == right` failed: exit code mismatch for stop_all\n  left: " +
+         std::to_string(selftest::fake_tool_crash().exit_code) + "\n right: 0",
+     {"  ended with: " + selftest::fake_tool_crash().ending + "\n",
       "  standard output, 7 bytes:\n    partial\n    [no line feed at the end]\n", "  standard error, 0 bytes: empty\n",
       "panicked at tests/golden_vesk.cpp:"},
      {},
      {}},
     {"explain: the golden file is missing",
      "golden_stop_all",
-     "exit 0",
+     {"exit 0"},
      true,
      false,
      {},
@@ -108,7 +113,7 @@ const WorkflowCase workflow_cases[] = {
      {{"stop_all.exitcode", kMissing}}},
     {"no mode: a missing golden file fails with the read error alone, without advice",
      "golden_stop_all",
-     "exit 0",
+     {"exit 0"},
      false,
      false,
      {},
@@ -119,7 +124,7 @@ const WorkflowCase workflow_cases[] = {
      {{"stop_all.exitcode", kMissing}}},
     {"no mode: a standard-output mismatch shows the report alone",
      "golden_list_empty",
-     "printf 'alpha\\n'; echo '" + kListHint + "' >&2",
+     {fake_out("alpha\n"), fake_err(kListHint + "\n")},
      false,
      false,
      {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "beta\n"}},
@@ -130,7 +135,7 @@ const WorkflowCase workflow_cases[] = {
      {}},
     {"approve: missing golden files are created",
      "golden_list_empty",
-     "printf 'fresh\\n'; echo '" + kListHint + "' >&2",
+     {fake_out("fresh\n"), fake_err(kListHint + "\n")},
      false,
      true,
      {},
@@ -144,7 +149,7 @@ const WorkflowCase workflow_cases[] = {
      {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "fresh\n"}}},
     {"approve: golden files that differ are rewritten",
      "golden_list_empty",
-     "printf 'alpha\\nbeta GAMMA\\n'; echo '" + kListHint + "' >&2; exit 4",
+     {fake_out("alpha\nbeta GAMMA\n"), fake_err(kListHint + "\n"), "exit 4"},
      false,
      true,
      {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "alpha\nbeta gamma\n"}},
@@ -160,7 +165,7 @@ const WorkflowCase workflow_cases[] = {
      {{"list_empty.exitcode", "4\n"}, {"list_empty.stdout", "alpha\nbeta GAMMA\n"}}},
     {"approve: an empty standard output is recorded as an empty file",
      "golden_list_empty",
-     "echo '" + kListHint + "' >&2",
+     {fake_err(kListHint + "\n")},
      false,
      true,
      {{"list_empty.exitcode", "0\n"}},
@@ -171,7 +176,7 @@ const WorkflowCase workflow_cases[] = {
      {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", ""}}},
     {"approve: a file that already agrees is left alone, however it writes the number",
      "golden_stop_all",
-     "exit 0",
+     {"exit 0"},
      false,
      true,
      {{"stop_all.exitcode", " +0 "}},
@@ -182,7 +187,7 @@ const WorkflowCase workflow_cases[] = {
      {{"stop_all.exitcode", " +0 "}}},
     {"approve with explain: a stderr-marker failure still fails and is explained",
      "golden_setup",
-     "echo READY:testid",
+     {fake_out("READY:testid\n")},
      true,
      true,
      {{"setup.exitcode", "0\n"}},
@@ -194,7 +199,7 @@ const WorkflowCase workflow_cases[] = {
      {{"setup.exitcode", "0\n"}}},
     {"approve: the exit code is re-recorded and a later marker check still fails",
      "golden_unknown_cmd",
-     "exit 2",
+     {"exit 2"},
      false,
      true,
      {{"unknown_cmd.exitcode", "1\n"}},
@@ -215,17 +220,15 @@ std::string replaced(std::string text, const std::string& placeholder, const std
 std::string file_state(const fs::path& file) { return fs::exists(file) ? read_text(file) : kMissing; }
 
 TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
-    GOLDEN_SKIP_WITHOUT_BASH("each fake tool (a bash script)");
     for (const WorkflowCase& c : workflow_cases) {
         SCOPED_TRACE(c.title);
         SandboxHome scratch = check_ok(create_temporary_directory());
         const fs::path golden = scratch.path() / "tests/golden/vesk";
         fs::create_directories(golden);
         for (const auto& [name, content] : c.golden_before) std::ofstream(golden / name, std::ios::binary) << content;
-        const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", c.fake_body);
 
         ScopedGoldenRoot root(scratch.path());
-        ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+        testing::ScopedFakeVesk fake(c.fake_actions);
         ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", c.explain ? std::optional<std::string>("1") : std::nullopt);
         ScopedEnvironmentVariable approve("GOLDEN_APPROVE", c.approve ? std::optional<std::string>("1") : std::nullopt);
         CaseRun run = testing::run_registered_case(c.case_name);
@@ -233,7 +236,9 @@ TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
         EXPECT_EQ(run.passed, c.passes) << run.captured;
         if (!c.passes) {
             // Messages that end in "got: " are followed by the tool's standard error.
-            const std::string message = replaced(c.message, "{dir}", golden.string());
+            const std::string message =
+                replaced(c.message, "{missing}",
+                         golden_file("stop_all", ".exitcode").string() + ": " + message_text(selftest::missing_file_error()));
             EXPECT_EQ(run.message.substr(0, message.size()), message);
         }
         std::size_t from = 0;
@@ -256,9 +261,8 @@ TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
 TEST(GoldenWorkflow, TheZeroValueTurnsAModeOff) {
     SandboxHome scratch = check_ok(create_temporary_directory());
     fs::create_directories(scratch.path() / "tests/golden/vesk");
-    const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", "exit 0");
     ScopedGoldenRoot root(scratch.path());
-    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    testing::ScopedFakeVesk fake({"exit 0"});
     ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "0");
     ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "0");
     CaseRun run = testing::run_registered_case("golden_stop_all");
@@ -306,17 +310,15 @@ TEST(GoldenWorkflow, AProgramThatIsNotFoundIsExplainedInExplainModeOnly) {
 // A run killed while it approved leaves a temporary beside the golden file;
 // the next approving run removes it, but never one of a writer still running.
 TEST(GoldenWorkflow, ApprovingRemovesTemporariesOfEndedWritersOnly) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
     SandboxHome scratch = check_ok(create_temporary_directory());
     const fs::path golden = scratch.path() / "tests/golden/vesk";
     fs::create_directories(golden);
     const std::string abandoned = ".stop_all.exitcode.tmp-2147483646-0";
     const std::string live = ".stop_all.exitcode.tmp-" + std::to_string(platform::current_process_id()) + "-7";
     for (const std::string& name : {abandoned, live}) std::ofstream(golden / name) << "1";
-    std::ofstream(golden / "stop_all.exitcode") << "0\n";
-    const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", "exit 0");
+    std::ofstream(golden / "stop_all.exitcode", std::ios::binary) << "0\n";
     ScopedGoldenRoot root(scratch.path());
-    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    testing::ScopedFakeVesk fake({"exit 0"});
     ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
     CaseRun run = testing::run_registered_case("golden_stop_all");
     EXPECT_TRUE(run.passed) << run.message;
@@ -334,13 +336,12 @@ TEST(GoldenWorkflow, ApprovingRemovesTemporariesOfEndedWritersOnly) {
 // the explanation and its diff) shows a head and a tail with a count of what
 // was left out, while the comparison itself still sees every byte.
 TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
-    GOLDEN_SKIP_WITHOUT_BASH("each fake tool (a bash script)");
     const std::string e50(50, 'e');
     const std::string o50(50, 'o');
     struct Row {
         const char* title;
         const char* case_name;
-        std::string fake_body;
+        std::vector<std::string> fake_actions;
         std::optional<std::string> limit;  // GOLDEN_OUTPUT_LIMIT
         bool explain;
         std::string message;             // of the failed check, whole; explained runs are only measured
@@ -350,7 +351,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
     const Row rows[] = {
         {"a marker check's message shows the standard error's head and tail",
          "golden_setup",
-         "head -c 3000 /dev/zero | tr '\\0' e >&2",
+         {"err-fill 3000 e"},
          "100",
          false,
          "setup stderr should contain 'READY:testid', got: " + e50 + "\n[... 2900 bytes left out ...]\n" + e50,
@@ -358,7 +359,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
          2000},
         {"the default limit is 1 MiB of each stream",
          "golden_setup",
-         "head -c 3000000 /dev/zero | tr '\\0' e >&2",
+         {"err-fill 3000000 e"},
          std::nullopt,
          false,
          "setup stderr should contain 'READY:testid', got: " + std::string(kDefaultOutputLimit / 2, 'e') +
@@ -367,7 +368,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
          kDefaultOutputLimit + 2000},
         {"the standard-output comparison shows both values' heads and tails",
          "golden_list_empty",
-         "head -c 3000 /dev/zero | tr '\\0' o; echo '" + kListHint + "' >&2",
+         {"out-fill 3000 o", fake_err(kListHint + "\n")},
          "10",
          false,
          "assertion `left == right` failed\n  left: [111, 111, 111, 111, 111, [... 2990 bytes left out ...], 111, 111, "
@@ -376,7 +377,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
          2000},
         {"the explanation's excerpts and diff keep within the limit",
          "golden_list_empty",
-         "head -c 3000 /dev/zero | tr '\\0' o; echo '" + kListHint + "' >&2",
+         {"out-fill 3000 o", fake_err(kListHint + "\n")},
          "100",
          true,
          "",
@@ -392,13 +393,12 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         SandboxHome scratch = check_ok(create_temporary_directory());
         const fs::path golden = scratch.path() / "tests/golden/vesk";
         fs::create_directories(golden);
-        std::ofstream(golden / "setup.exitcode") << "0\n";
-        std::ofstream(golden / "list_empty.exitcode") << "0\n";
-        std::ofstream(golden / "list_empty.stdout") << "o\n";
-        const fs::path fake = testing::write_script(scratch.path(), "fake-vesk", row.fake_body);
+        std::ofstream(golden / "setup.exitcode", std::ios::binary) << "0\n";
+        std::ofstream(golden / "list_empty.exitcode", std::ios::binary) << "0\n";
+        std::ofstream(golden / "list_empty.stdout", std::ios::binary) << "o\n";
 
         ScopedGoldenRoot root(scratch.path());
-        ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+        testing::ScopedFakeVesk fake(row.fake_actions);
         ScopedEnvironmentVariable limit("GOLDEN_OUTPUT_LIMIT", row.limit);
         ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", row.explain ? std::optional<std::string>("1") : std::nullopt);
         ScopedEnvironmentVariable approve("GOLDEN_APPROVE", std::nullopt);

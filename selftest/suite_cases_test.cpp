@@ -95,13 +95,11 @@ TEST(CaseRegistry, CasesStandInTheSourceInTheirScenarioOrder) {
                                                "golden_stop_all"}));
 }
 
-// A fake tool in a directory of its own, named by VESK_BINARY while it lives.
+// The fake tool standing in for vesk, doing the actions given last, while
+// the test lives.
 class FakeTool : public ::testing::Test {
 protected:
-    void use_fake(const std::string& body) {
-        fake_ = testing::write_script(scripts_.path(), "fake-vesk", body);
-        binary_.emplace("VESK_BINARY", fake_.string());
-    }
+    void use_fake(const std::vector<std::string>& actions) { fake_.emplace(actions); }
 
     // The report the failed check wrote carries its message.
     static void expect_failure(const CaseRun& run, const std::string& message) {
@@ -111,20 +109,18 @@ protected:
     }
 
     SandboxHome scripts_ = check_ok(create_temporary_directory());
-    fs::path fake_;
+    std::optional<testing::ScopedFakeVesk> fake_;
     std::optional<ScopedEnvironmentVariable> binary_;
 };
 
 TEST_F(FakeTool, SetupMarkerOnStandardOutputFailsTheStderrCheckShowingAllOfStderr) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
-    use_fake("echo READY:testid; printf 'line one\\nline two\\n' >&2");
+    use_fake({testing::fake_out("READY:testid\n"), testing::fake_err("line one\nline two\n")});
     expect_failure(run_registered_case("golden_setup"),
                    "setup stderr should contain 'READY:testid', got: line one\nline two\n");
 }
 
 TEST_F(FakeTool, WrongExitCodeFailsWithBothValues) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
-    use_fake("exit 3");
+    use_fake({"exit 3"});
     std::int32_t golden = golden_exit_code("list_empty");
     ASSERT_NE(golden, 3);
     expect_failure(run_registered_case("golden_list_empty"),
@@ -133,36 +129,46 @@ TEST_F(FakeTool, WrongExitCodeFailsWithBothValues) {
 }
 
 TEST_F(FakeTool, MissingReadyFileFailsSetupAfterTheMarkerCheck) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
-    use_fake("echo READY:testid >&2");
+    use_fake({testing::fake_err("READY:testid\n")});
     expect_failure(run_registered_case("golden_setup"),
                    "assertion failed: home.path().join(\".zeb/veskery/testid/ready\").exists()");
 }
 
 TEST_F(FakeTool, SetupPassesWhenTheToolMakesTheReadyFileUnderZebHome) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
-    use_fake(R"(mkdir -p "$ZEB_HOME/veskery/$2" && touch "$ZEB_HOME/veskery/$2/ready" && echo "READY:$2" >&2)");
+    use_fake({"mkdir ${ZEB_HOME}/veskery/${2}", "write-file ${ZEB_HOME}/veskery/${2}/ready", "err READY:${2}\\n"});
     CaseRun run = run_registered_case("golden_setup");
     EXPECT_TRUE(run.passed) << run.message;
     EXPECT_EQ(run.captured, "");
 }
 
 TEST_F(FakeTool, UnknownCommandWithoutTheNameFailsBeforeTheUsageCheck) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
-    use_fake("echo 'Usage: tool <command>' >&2; exit 2");
+    use_fake({testing::fake_err("Usage: tool <command>\n"), "exit 2"});
     expect_failure(run_registered_case("golden_unknown_cmd"),
                    "unknown_cmd stderr should mention 'foobar', got: Usage: tool <command>\n");
 }
 
 TEST_F(FakeTool, SandboxIsRemovedAfterAFailedCase) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
-    use_fake(R"(printf '%s' "$HOME" >&2)");
+    use_fake({"err ${HOME}"});
     CaseRun run = run_registered_case("golden_setup");
     const std::string prefix = "setup stderr should contain 'READY:testid', got: ";
     ASSERT_TRUE(run.message.starts_with(prefix)) << run.message;
     fs::path home = run.message.substr(prefix.size());
     EXPECT_TRUE(home.filename().string().starts_with(".tmp")) << home;
     EXPECT_FALSE(fs::exists(fs::symlink_status(home)));
+}
+
+// Read-only files and directories the tool leaves in the sandbox home do
+// not keep it from being removed, and the removal warns of nothing.
+TEST_F(FakeTool, SandboxIsRemovedWhateverReadOnlyEntriesTheToolLeft) {
+    use_fake({"mkdir ${HOME}/locked/inner", "write-file ${HOME}/locked/inner/kept x", "read-only ${HOME}/locked/inner/kept",
+              "read-only ${HOME}/locked/inner", "read-only ${HOME}/locked", "write-file ${HOME}/plain y",
+              "read-only ${HOME}/plain", "err ${HOME}"});
+    CaseRun run = run_registered_case("golden_setup");
+    const std::string prefix = "setup stderr should contain 'READY:testid', got: ";
+    ASSERT_TRUE(run.message.starts_with(prefix)) << run.message;
+    fs::path home = run.message.substr(prefix.size());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home))) << home;
+    EXPECT_EQ(run.captured.find("warning"), std::string::npos) << run.captured;
 }
 
 TEST_F(FakeTool, EmptyVeskBinaryFailsWithTheLaunchMessage) {
@@ -175,20 +181,21 @@ TEST_F(FakeTool, EmptyVeskBinaryFailsWithTheLaunchMessage) {
 class FakeSetupBeforeRealDelivery : public FakeTool {
 protected:
     void SetUp() override {
-        GOLDEN_SKIP_WITHOUT_BASH("the fake tool (a bash script)");
+        GOLDEN_SKIP_WITHOUT_BASH("golden_deliver's pipeline");
         if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
     }
 
     // Every run of the fake tool is logged, one line of arguments each.
-    void use_logging_fake(const std::string& then) {
-        use_fake("echo \"$*\" >> '" + log().string() + "'\n" + then);
+    void use_logging_fake(std::vector<std::string> then) {
+        then.insert(then.begin(), "append " + testing::fake_word(log().string()) + " ${*}\\n");
+        use_fake(then);
     }
 
     fs::path log() const { return scripts_.path() / "runs.log"; }
 };
 
 TEST_F(FakeSetupBeforeRealDelivery, DeliverPassesWhenSetupExitsNonZeroAndStopsAfterwards) {
-    use_logging_fake("'" + default_tool_path().string() + "' \"$@\"; exit 7");
+    use_logging_fake({"run " + testing::fake_word(default_tool_path().string()), "exit 7"});
     CaseRun run = run_registered_case("golden_deliver");
     EXPECT_TRUE(run.passed) << run.message;
     EXPECT_EQ(testing::read_text(log()), "setup recvr\nstop recvr\n");
@@ -196,7 +203,7 @@ TEST_F(FakeSetupBeforeRealDelivery, DeliverPassesWhenSetupExitsNonZeroAndStopsAf
 
 TEST_F(FakeSetupBeforeRealDelivery, FailedDeliveryLeavesTheFinalStopOut) {
     // Nothing is registered, so the real tool refuses the delivery.
-    use_logging_fake("exit 0");
+    use_logging_fake({"exit 0"});
     CaseRun run = run_registered_case("golden_deliver");
     EXPECT_FALSE(run.passed);
     EXPECT_TRUE(run.message.starts_with("assertion `left == right` failed: exit code mismatch for deliver\n"))
@@ -205,7 +212,7 @@ TEST_F(FakeSetupBeforeRealDelivery, FailedDeliveryLeavesTheFinalStopOut) {
 }
 
 TEST_F(FakeSetupBeforeRealDelivery, DeliverNoTargetIgnoresVeskBinary) {
-    use_logging_fake("exit 99");
+    use_logging_fake({"exit 99"});
     CaseRun run = run_registered_case("golden_deliver_no_target");
     EXPECT_TRUE(run.passed) << run.message;
     EXPECT_FALSE(fs::exists(log()));

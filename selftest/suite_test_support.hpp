@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "golden_build_paths.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "selftest/support/test_system.hpp"
@@ -57,6 +59,51 @@ inline std::filesystem::path write_script(const std::filesystem::path& dir, cons
     selftest::make_executable(script);
     return script;
 }
+
+// golden_fake_tool, built beside the tests: a tool that does what its
+// actions say (selftest/fake_tool/fake_tool.cpp lists them), on every system.
+inline std::filesystem::path fake_tool_path() {
+    return std::filesystem::path(std::string(GOLDEN_BINARY_DIR) + "/golden_fake_tool" + GOLDEN_EXECUTABLE_SUFFIX);
+}
+
+// One word of a fake tool's action that stands for `text` byte for byte:
+// blanks, backslashes, '$', ';' and control bytes are written as escapes.
+inline std::string fake_word(std::string_view text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string word;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') word += "\\\\";
+        else if (c == '\n') word += "\\n";
+        else if (byte <= ' ' || c == '$' || c == ';' || byte >= 0x7F) {
+            word += "\\x";
+            word += digits[byte >> 4];
+            word += digits[byte & 0xF];
+        } else word += c;
+    }
+    return word;
+}
+
+// The actions that write `text` to standard output or error.
+inline std::string fake_out(std::string_view text) { return "out " + fake_word(text); }
+inline std::string fake_err(std::string_view text) { return "err " + fake_word(text); }
+
+// The value of FAKE_TOOL_ACTIONS for these actions, one a line.
+inline std::string fake_actions(const std::vector<std::string>& actions) {
+    std::string joined;
+    for (const std::string& action : actions) joined += (joined.empty() ? "" : "\n") + action;
+    return joined;
+}
+
+// The fake tool standing in for vesk (named by VESK_BINARY) and doing
+// `actions`, while it lives. Only for tests that run no other threads meanwhile.
+struct ScopedFakeVesk {
+    explicit ScopedFakeVesk(const std::vector<std::string>& actions)
+        : binary("VESK_BINARY", fake_tool_path().string()), listed("FAKE_TOOL_ACTIONS", fake_actions(actions)) {}
+
+    ScopedEnvironmentVariable binary;
+    ScopedEnvironmentVariable listed;
+};
 
 inline std::string read_text(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -103,11 +103,8 @@ TEST(ShellWord, TheShellReadsTheQuotedWordBackAsTheOriginalText) {
 }
 
 TEST(ToolCommand, TheChildSeesTheSandboxEnvironmentAndItsArguments) {
-    GOLDEN_SKIP_WITHOUT_BASH("the fake tool that prints what it sees");
-    SandboxHome scripts = check_ok(create_temporary_directory());
-    fs::path fake = testing::write_script(
-        scripts.path(), "fake-vesk", R"(printf '%s\n' "$HOME" "$USERPROFILE" "$ZEB_HOME" "$VESK" "$LIVE" "$*")");
-    ScopedEnvironmentVariable binary("VESK_BINARY", fake.string());
+    testing::ScopedFakeVesk fake_vesk({"out ${HOME}\\n${USERPROFILE}\\n${ZEB_HOME}\\n${VESK}\\n${LIVE}\\n${*}\\n"});
+    const fs::path fake = testing::fake_tool_path();
     SandboxHome home = make_sandbox_home();
     Command command = tool_command(home.path());
     command.args = {"stop", "--all"};

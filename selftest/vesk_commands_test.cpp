@@ -37,14 +37,11 @@ protected:
         return finish(Command{kTool, std::move(args), sandbox_environment(home_.path(), kTool)});
     }
 
-    // The tool with `input` on its standard input, fed through bash: the
-    // launcher gives a child no standard input. Callers skip where bash is
-    // missing (GOLDEN_SKIP_WITHOUT_BASH).
-    ToolRun vesk_fed(const std::string& input, const std::string& args) {
-        return finish(Command{"bash",
-                              {"-c", "printf '%s' \"$INPUT\" | " + shell_word(kTool) + " " + args},
-                              {{"INPUT", input}, {"HOME", home_.path().string()},
-                               {"ZEB_HOME", (home_.path() / ".zeb").string()}}});
+    // The tool with `input` on its standard input.
+    ToolRun vesk_fed(const std::string& input, std::vector<std::string> args) {
+        Command command{kTool, std::move(args), sandbox_environment(home_.path(), kTool)};
+        command.input = input;
+        return finish(command);
     }
 
     fs::path listener(const std::string& id) const { return home_.path() / ".zeb/veskery" / id; }
@@ -79,9 +76,8 @@ TEST_F(VeskTool, ListWithNobodyRegisteredHintsAtAll) {
 }
 
 TEST_F(VeskTool, DeliverLeavesTheMessageWithItsSenderInTheInbox) {
-    GOLDEN_SKIP_WITHOUT_BASH("feeding the message on standard input");
     ASSERT_EQ(vesk({"setup", "recvr"}).exit_code, 0);
-    ToolRun sent = vesk_fed("hello world\n", "deliver recvr senderid");
+    ToolRun sent = vesk_fed("hello world\n", {"deliver", "recvr", "senderid"});
     EXPECT_EQ(sent.exit_code, 0);
     EXPECT_EQ(sent.err, "SENT:recvr\n");
     std::vector<fs::path> messages(fs::directory_iterator(listener("recvr") / "inbox"), fs::directory_iterator());
@@ -90,8 +86,7 @@ TEST_F(VeskTool, DeliverLeavesTheMessageWithItsSenderInTheInbox) {
 }
 
 TEST_F(VeskTool, DeliverToAnUnregisteredTargetFails) {
-    GOLDEN_SKIP_WITHOUT_BASH("feeding the message on standard input");
-    ToolRun refused = vesk_fed("msg\n", "deliver nosuchid fromid");
+    ToolRun refused = vesk_fed("msg\n", {"deliver", "nosuchid", "fromid"});
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_EQ(refused.err, "NO_PERCH:nosuchid\n");
     EXPECT_FALSE(fs::exists(listener("nosuchid")));
@@ -104,10 +99,7 @@ TEST_F(VeskTool, StopTakesAListenerOfflineAndSessionCommandsActOnOfflineOnes) {
     EXPECT_EQ(stop.err, "STOPPED:a\n");
     EXPECT_EQ(vesk({"list"}).out, "");
     EXPECT_EQ(vesk({"list", "--all"}).out, "a offline\n");
-    // Delivery needs its message fed through bash; without it the rest still runs.
-    if (selftest::bash_available()) {
-        EXPECT_EQ(vesk_fed("x", "deliver a b").err, "NO_PERCH:a\n");
-    }
+    EXPECT_EQ(vesk_fed("x", {"deliver", "a", "b"}).err, "NO_PERCH:a\n");
 
     ToolRun resume = vesk({"session-resume"});
     EXPECT_EQ(resume.exit_code, 0);

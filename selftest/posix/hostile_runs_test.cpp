@@ -1,8 +1,9 @@
 // The golden suite run end to end the way a hostile but realistic user runs
-// it: interrupted with Ctrl-C, started with a standard stream closed or with
-// SIGCHLD ignored, writing into a non-blocking pipe, with unusable settings,
-// and with a tool that hangs. Nothing may hang, and no sandbox and no tool
-// process may be left behind.
+// it on a POSIX system: interrupted with Ctrl-C, started with a standard
+// stream closed or with SIGCHLD ignored, writing into a non-blocking pipe.
+// Nothing may hang, and no sandbox and no tool process may be left behind.
+// (Time limits and unusable settings, on every system:
+// suite_hostile_runs_test.cpp.)
 #include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
@@ -342,26 +343,14 @@ TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
     const std::string stdout_cases_fail = "test result: FAILED. " + std::to_string(cases - comparing_stdout) +
                                           " passed; " + std::to_string(comparing_stdout) + " failed";
     const HostileRun runs[] = {
-        {"fail-fast with tools that hang", R"(TEST_UNSTABLE_OK=1 exec "$0" -Zunstable-options --fail-fast --test-threads=4)",
-         "[ \"$1\" = list ] && exit 7; exec sleep 600", {}, 101, "test result: FAILED", ""},
         {"output closed by its reader", R"("$0" --test-threads=4 | head -c 20)",
          "[ \"$1\" = list ] && exec sleep 600; exit 0", {}, 0, "\nrunning " + std::to_string(cases) + " tests\n", ""},
-        {"time limit on a hanging tool", R"(exec "$0" golden_list_empty)", "echo so far; exec sleep 600",
-         {{"VESK_TIMEOUT", "0.5"}}, 101, "timed out after 0.5 s", ""},
-        {"unusable time limit", R"(exec "$0")", pass, {{"VESK_TIMEOUT", "soon"}}, 101, "",
-         "error: VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `soon`\n"},
         {"a time limit that is not UTF-8", R"(VESK_TIMEOUT=$'2\xff' exec "$0")", pass, {}, 101, "",
          "error: VESK_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `2\xef\xbf\xbd`\n"},
         {"TERM naming a fifo in the terminal database",
          R"(mkdir -p "$TMPDIR/../terminfo/f" && mkfifo "$TMPDIR/../terminfo/f/fifoterm" &&
             TERMINFO="$TMPDIR/../terminfo" TERM=fifoterm exec "$0" --color always)",
          pass, {}, 0, "test result: ok. 9 passed", ""},
-        {"case time limit on a hanging tool", R"(exec "$0" golden_list_empty)", "echo so far; exec sleep 600",
-         {{"GOLDEN_CASE_TIMEOUT", "0.5"}}, 101, "(what was left of the case's GOLDEN_CASE_TIMEOUT=0.5 s) and was ended", ""},
-        {"case time limit shorter than the tool's", R"(exec "$0" golden_list_empty)", "exec sleep 600",
-         {{"GOLDEN_CASE_TIMEOUT", "0.5"}, {"VESK_TIMEOUT", "600"}}, 101, "GOLDEN_CASE_TIMEOUT=0.5 s", ""},
-        {"unusable case time limit", R"(exec "$0")", pass, {{"GOLDEN_CASE_TIMEOUT", "0"}}, 101, "",
-         "error: GOLDEN_CASE_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `0`\n"},
         {"standard output closed, with a log file", R"(exec "$0" --logfile "$TMPDIR/../run.log" golden_setup >&-)",
          pass, {}, 101, "", "error: io error when listing tests: "},
         {"standard output closed, listing into a log file", R"(exec "$0" --list --logfile "$TMPDIR/../run.log" >&-)",
@@ -369,10 +358,7 @@ TEST(HostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
         {"SIGCHLD ignored by whoever started it",
          R"(exec python3 -c 'import os,signal,sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])' "$0")",
          pass, {}, 0, all_pass, ""},
-        {"a stack far too small", R"(exec "$0")", pass, {{"TEST_MIN_STACK", "1"}}, 0, all_pass, ""},
         {"an empty TMPDIR", R"(TMPDIR= exec "$0")", pass, {}, 0, all_pass, ""},
-        {"a TMPDIR that does not exist", R"(TMPDIR="$TMPDIR/missing" exec "$0" golden_setup)", pass, {}, 101,
-         "cannot create a sandbox directory in ", ""},
         {"a non-blocking output pipe with a slow reader",
          R"(exec python3 -c '
 import fcntl,os,subprocess,sys,time

@@ -1,5 +1,6 @@
 // run_captured: pipes on all three streams, both outputs read at once, every
-// child waited for, start failures as errors with the real errno.
+// child waited for, start failures as errors with the real errno. (Time
+// limits, the grace period and cancellation: tool_time_limits_test.cpp.)
 #include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
@@ -141,114 +142,6 @@ TEST(RunCaptured, ChildrenStartedTogetherHoldNoneOfEachOthersPipes) {
     for (const auto& runs : seen) {
         for (const std::string& descriptors : runs) EXPECT_EQ(descriptors, alone);
     }
-}
-
-// Whether process `pid` has gone (or is only a zombie waiting for its
-// parent), polled for up to `patience`.
-bool process_ends_within(pid_t pid, std::chrono::seconds patience) {
-    auto give_up = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return true;
-        auto state = line.find(") ");
-        if (state != std::string::npos && line[state + 2] == 'Z') return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// Every pid the tool printed as "pid:N" on standard error.
-std::vector<pid_t> reported_pids(std::string_view text) {
-    std::vector<pid_t> pids;
-    for (auto at = text.find("pid:"); at != std::string_view::npos; at = text.find("pid:", at + 4)) {
-        if (at + 4 >= text.size() || text[at + 4] < '0' || text[at + 4] > '9') continue;  // the script's own text
-        pids.push_back(static_cast<pid_t>(std::stol(std::string(text.substr(at + 4)))));
-    }
-    return pids;
-}
-
-struct HostileTool {
-    const char* title;
-    std::string script;
-    std::optional<std::chrono::nanoseconds> time_limit;
-    // Checks what run_captured answered.
-    std::function<void(const IoResult<CommandOutput>&)> check;
-};
-
-// Generous: a loaded machine never takes this long, a hang always does.
-constexpr auto kNoHang = std::chrono::seconds(30);
-
-TEST(RunCaptured, HostileToolsEndWithTheirWholeProcessGroup) {
-    using namespace std::chrono_literals;
-    const HostileTool tools[] = {
-        {"sleeps forever after some output", "echo before; echo pid:$$ >&2; exec sleep 600", 500ms,
-         [](const IoResult<CommandOutput>& answer) {
-             ASSERT_FALSE(answer.ok());
-             EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
-             EXPECT_NE(answer.error().message.find("timed out after 0.5 s"), std::string::npos) << answer.error().message;
-             EXPECT_NE(answer.error().message.find("`bash -c "), std::string::npos) << answer.error().message;
-             EXPECT_NE(answer.error().message.find("before\n"), std::string::npos) << answer.error().message;
-             for (pid_t pid : reported_pids(answer.error().message)) EXPECT_TRUE(process_ends_within(pid, 5s));
-         }},
-        {"sleeps forever with its outputs closed", "echo pid:$$ >&2; exec >&- 2>&-; sleep 600", 500ms,
-         [](const IoResult<CommandOutput>& answer) {
-             ASSERT_FALSE(answer.ok());
-             EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
-         }},
-        {"leaves a background child holding its output", "sleep 600 & echo pid:$! >&2; echo done", std::nullopt,
-         [](const IoResult<CommandOutput>& answer) {
-             ASSERT_TRUE(answer.ok()) << describe(answer.error());
-             EXPECT_EQ(exit_code_of(answer.value()), 0);
-             EXPECT_EQ(text_of(answer.value().stdout_bytes), "done\n");
-             auto pids = reported_pids(bytes_text(answer.value().stderr_bytes));
-             ASSERT_EQ(pids.size(), 1u);
-             EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the background child was left running";
-         }},
-        {"killed by a signal after some output", "echo partial; kill -KILL $$", 10s,
-         [](const IoResult<CommandOutput>& answer) {
-             ASSERT_TRUE(answer.ok()) << describe(answer.error());
-             EXPECT_EQ(exit_code_of(answer.value()), -1);
-             EXPECT_EQ(text_of(answer.value().stdout_bytes), "partial\n");
-         }},
-        {"prints far more than a pipe holds on both streams",
-         "head -c 40000000 /dev/zero & head -c 30000000 /dev/zero >&2; wait", 60s,
-         [](const IoResult<CommandOutput>& answer) {
-             ASSERT_TRUE(answer.ok()) << describe(answer.error());
-             EXPECT_EQ(answer.value().stdout_bytes.size(), 40000000u);
-             EXPECT_EQ(answer.value().stderr_bytes.size(), 30000000u);
-         }},
-    };
-    for (const HostileTool& tool : tools) {
-        SCOPED_TRACE(tool.title);
-        Command command = bash(tool.script);
-        command.time_limit = tool.time_limit;
-        auto start = std::chrono::steady_clock::now();
-        auto answer = run_captured(command);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
-        tool.check(answer);
-        EXPECT_TRUE(no_child_left());
-    }
-}
-
-TEST(RunCaptured, CancellingTheRunEndsARunningToolAtOnce) {
-    std::optional<IoResult<CommandOutput>> answer;
-    std::thread runner([&answer] { answer.emplace(run_captured(bash("sleep 600 & sleep 600"))); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto start = std::chrono::steady_clock::now();
-    platform::cancel_run();
-    runner.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
-    // A tool started while the run is cancelled does not start at all.
-    auto late = run_captured(bash("exit 0"));
-    platform::reset_cancellation();
-    ASSERT_TRUE(answer.has_value());
-    ASSERT_FALSE(answer->ok());
-    EXPECT_EQ(answer->error().kind, IoErrorKind::Interrupted);
-    ASSERT_FALSE(late.ok());
-    EXPECT_EQ(late.error().kind, IoErrorKind::Interrupted);
-    EXPECT_TRUE(no_child_left());
-    EXPECT_TRUE(run_captured(bash("exit 0")).ok()) << "a later run starts afresh";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and test_system_win32.cpp, so that the tests themselves stay portable.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -60,5 +61,20 @@ IoError missing_directory_error();
 // an exit code; abort() ends the process with 3 and a crash with an NTSTATUS
 // error code (top bit set), and both count.
 bool ended_abnormally(const platform::ExitStatus& status);
+
+// How golden_fake_tool ends abnormally here, and what comes of it: the
+// action, the exit code exit_code_of answers, and the ending in the words of
+// an explanation. SIGKILL on POSIX; an unhandled access violation (a
+// structured exception) on Windows, which has no signals.
+struct FakeCrash {
+    std::string action;
+    std::int32_t exit_code = 0;
+    std::string ending;
+};
+FakeCrash fake_tool_crash();
+
+// Whether every child this process started has been waited for: no zombie
+// left on POSIX. Windows keeps no such record of ended children.
+bool every_child_waited_for();
 
 }  // namespace golden::selftest

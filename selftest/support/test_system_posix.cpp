@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+
 namespace golden::selftest {
 
 void set_environment_variable(const std::string& name, const std::string& value) {
@@ -44,5 +46,9 @@ IoError missing_file_error() { return IoError::from_errno(ENOENT); }
 IoError missing_directory_error() { return IoError::from_errno(ENOENT); }
 
 bool ended_abnormally(const platform::ExitStatus& status) { return !status.code; }
+
+FakeCrash fake_tool_crash() { return {"signal 9", -1, "no exit code, ended by signal 9 (SIGKILL)"}; }
+
+bool every_child_waited_for() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
 }  // namespace golden::selftest

@@ -76,4 +76,11 @@ bool ended_abnormally(const platform::ExitStatus& status) {
     return code == kAbortExitCode || (code & 0x80000000u) != 0;
 }
 
+FakeCrash fake_tool_crash() {
+    return {"exception 0xC0000005", static_cast<std::int32_t>(0xC0000005u),
+            "exit code -1073741819 (0xC0000005, an access violation)"};
+}
+
+bool every_child_waited_for() { return true; }
+
 }  // namespace golden::selftest
