@@ -142,6 +142,8 @@ void empty_directory(int dir, int depth) {
 }
 
 void remove_directory(const char* path) {
+    // A registered file (a directory's lock file) goes by itself.
+    if (::unlink(path) == 0) return;
     (void)::chmod(path, S_IRWXU);
     int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return;

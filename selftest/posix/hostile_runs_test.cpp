@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
+#include "runner/platform/temp_directory.hpp"
 
 extern char** environ;
 
@@ -217,6 +219,75 @@ TEST(HostileRuns, ACrashOrAKillOfTheSuiteLeavesNoToolAndNoSandbox) {
         }
         EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
     }
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto after_name = line.rfind(") ");
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(line.substr(after_name + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A run killed together with its guard (a whole control group killed, a
+// reboot) leaves its sandboxes; the next run removes them, and only them: a
+// live run's sandbox and another program's directory of the same kind of
+// name stay.
+TEST(HostileRuns, TheNextRunRemovesTheSandboxesOfARunKilledWithItsGuard) {
+    const std::string pass = "exec " + std::string(GOLDEN_BINARY_DIR) + "/vesk \"$@\"";
+    HostileSetting setting("[ -e \"$TMPDIR/../second\" ] && " + pass + "\nexec sleep 600");
+    int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null_output, 0);
+    pid_t suite = start_suite(setting, {"--test-threads=2"}, null_output);
+    ASSERT_NE(suite, 0);
+    wait_for_tools(setting, 2);
+    // The guard first (with the tools, the suite's other children), so that
+    // nobody cleans up; then the suite and what its tools started.
+    ::kill(suite, SIGSTOP);
+    for (pid_t child : children_of(suite)) ::kill(child, SIGKILL);
+    ::kill(suite, SIGKILL);
+    expect_ended_by(wait_for_suite(suite), SIGKILL);
+    for (pid_t tool : setting.tool_pids()) ::kill(-tool, SIGKILL);
+    for (pid_t tool : setting.tool_pids()) EXPECT_TRUE(eventually([tool] { return process_gone(tool); }));
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(setting.sandboxes)) {
+        if (entry.is_directory()) left.push_back(entry.path());
+    }
+    EXPECT_EQ(left.size(), 2u) << "the dead run's sandboxes";
+
+    // Another program's directory, and a sandbox in use by a live run.
+    const fs::path foreign = setting.sandboxes / ".tmpAbC123";
+    fs::create_directory(foreign);
+    const fs::path live = setting.sandboxes / ".tmpLive01";
+    fs::create_directory(live);
+    const platform::NativeFile live_lock = platform::lock_temp_directory(live);
+    ASSERT_NE(live_lock, platform::kNoFile);
+    std::ofstream(setting.workspace.path() / "second").put('\n');
+
+    pid_t next = start_suite(setting, {"golden_setup"}, null_output);
+    ::close(null_output);
+    ASSERT_NE(next, 0);
+    int status = wait_for_suite(next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (const fs::path& dead : left) {
+        EXPECT_FALSE(fs::exists(dead)) << dead;
+        EXPECT_FALSE(fs::exists(dead.string() + ".sandbox-lock")) << dead;
+    }
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(live.string() + ".sandbox-lock"));
+    platform::unlock_temp_directory(live, live_lock, false);
 }
 
 TEST(HostileRuns, OneSignalEndsARunnerBlockedInAWriteOrAnOpen) {
