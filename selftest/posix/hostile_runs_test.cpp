@@ -388,6 +388,65 @@ TEST(HostileRuns, ASignalBeforeTheFirstCaseEndsAParallelRunAtOnce) {
     EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
 }
 
+// The ids a tool's escaped processes wrote into the file "escaped" of the
+// workspace.
+std::vector<pid_t> escaped_pids(const HostileSetting& setting) {
+    std::vector<pid_t> found;
+    std::ifstream in(setting.workspace.path() / "escaped");
+    for (pid_t pid; in >> pid;) found.push_back(pid);
+    return found;
+}
+
+// A tool that leaves its process group, and a suite that ends it at its time
+// limit or when interrupted: whatever left the group goes with it. With
+// `setsid -f` the escaped process is an orphan of the suite at once.
+TEST(HostileRuns, ProcessesThatLeftTheToolsGroupEndWithItAtTheTimeLimitAndOnInterruption) {
+    const std::string record = R"(echo $! >> "$TMPDIR/../escaped")";
+    const struct {
+        const char* title;
+        std::string escape;
+    } escapes[] = {
+        {"setsid in the background", "setsid sleep 300 & " + record},
+        {"job control", "set -m; sleep 300 & " + record},
+        {"setsid -f", R"(setsid -f bash -c 'echo $$ >> "$TMPDIR/../escaped"; exec sleep 300')"},
+    };
+    for (const auto& escape : escapes) {
+        SCOPED_TRACE(escape.title);
+        const std::string body = escape.escape + "\nexec sleep 600";
+        {
+            SCOPED_TRACE("time limit");
+            HostileSetting setting(body);
+            Command command{"bash", {"-c", R"(exec "$0" golden_list_empty)", kSuite}, setting.environment()};
+            command.env.push_back({"VESK_TIMEOUT", "0.5"});
+            auto answer = run_captured(command);
+            ASSERT_TRUE(answer.ok()) << describe(answer.error());
+            EXPECT_EQ(exit_code_of(answer.value()), 101) << out_text(answer.value());
+            EXPECT_NE(out_text(answer.value()).find("timed out after 0.5 s"), std::string::npos);
+            EXPECT_EQ(escaped_pids(setting).size(), 1u);
+            for (pid_t pid : escaped_pids(setting)) {
+                EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+            }
+            EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        }
+        {
+            SCOPED_TRACE("interruption");
+            HostileSetting setting(body);
+            int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(null_output, 0);
+            pid_t suite = start_suite(setting, {"--test-threads=2"}, null_output);
+            ::close(null_output);
+            ASSERT_NE(suite, 0);
+            EXPECT_TRUE(eventually([&] { return escaped_pids(setting).size() >= 2; }));
+            ::kill(suite, SIGTERM);
+            expect_ended_by(wait_for_suite(suite), SIGTERM);
+            for (pid_t pid : escaped_pids(setting)) {
+                EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+            }
+            EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        }
+    }
+}
+
 // One hostile way to start the suite: a bash script that starts it (as "$0"),
 // the tool's behaviour, and what must come of it.
 struct HostileRun {

@@ -3,6 +3,7 @@
 #include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <signal.h>
@@ -11,11 +12,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "runner/platform/launched_processes.hpp"
+#include "runner/platform/process_descendants.hpp"
 
 #include "runner/base/lossy_text.hpp"
 #include "selftest/suite_test_support.hpp"
@@ -205,6 +209,26 @@ TEST(RunCaptured, HostileToolsEndWithTheirWholeProcessGroup) {
              ASSERT_EQ(pids.size(), 1u);
              EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the background child was left running";
          }},
+        // Out of the tool's process group while the tool still runs: its
+        // descendants are found by their parents.
+        {"has a child that escaped into a session of its own",
+         "setsid sleep 600 & echo pid:$! >&2; exec sleep 600", 500ms,
+         [](const IoResult<CommandOutput>& answer) {
+             ASSERT_FALSE(answer.ok());
+             EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
+             auto pids = reported_pids(answer.error().message);
+             ASSERT_EQ(pids.size(), 1u) << answer.error().message;
+             EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the escaped child was left running";
+         }},
+        {"has a child in a process group of its own through job control",
+         "set -m; sleep 600 & echo pid:$! >&2; exec sleep 600", 500ms,
+         [](const IoResult<CommandOutput>& answer) {
+             ASSERT_FALSE(answer.ok());
+             EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
+             auto pids = reported_pids(answer.error().message);
+             ASSERT_EQ(pids.size(), 1u) << answer.error().message;
+             EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the child in its own group was left running";
+         }},
         {"killed by a signal after some output", "echo partial; kill -KILL $$", 10s,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_TRUE(answer.ok()) << describe(answer.error());
@@ -249,6 +273,64 @@ TEST(RunCaptured, CancellingTheRunEndsARunningToolAtOnce) {
     EXPECT_EQ(late.error().kind, IoErrorKind::Interrupted);
     EXPECT_TRUE(no_child_left());
     EXPECT_TRUE(run_captured(bash("exit 0")).ok()) << "a later run starts afresh";
+}
+
+// Whether the process still exists, a zombie included.
+bool process_exists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+bool is_zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    auto state = line.find(") ");
+    return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+// With orphans adopted, as the suite adopts them: what a passing tool leaves
+// running in the background is the tool's business and runs on; once it
+// exits it is reaped, and reaping it never takes the exit status of a tool
+// that runs meanwhile.
+TEST(RunCaptured, AdoptedOrphansOfPassingToolsRunOnAndAreReapedWithoutTakingAToolsStatus) {
+    using namespace std::chrono_literals;
+    platform::adopt_orphaned_descendants();
+    SandboxHome home = check_ok(create_temporary_directory());
+    const std::vector<EnvironmentEntry> case_env = {{"HOME", home.path().string()}};
+    const std::filesystem::path release = home.path() / "release";
+    // Each leaves a child that waits for the release file, then exits.
+    const std::string waits = "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done";
+    const char* leaves[] = {"(%s) >/dev/null 2>&1 & echo $!", "setsid bash -c \"%s\" >/dev/null 2>&1 & echo $!"};
+    std::vector<pid_t> left;
+    for (const char* pattern : leaves) {
+        char script[2048];
+        std::snprintf(script, sizeof script, pattern, waits.c_str());
+        CommandOutput out = run_ok(bash(script, case_env));
+        EXPECT_EQ(exit_code_of(out), 0);
+        left.push_back(static_cast<pid_t>(std::stol(text_of(out.stdout_bytes))));
+    }
+    std::this_thread::sleep_for(200ms);
+    for (pid_t pid : left) EXPECT_TRUE(process_exists(pid) && !is_zombie(pid)) << pid << " was ended";
+
+    // Orphans exit while tools exit with a status of their own, from several
+    // threads at once.
+    std::ofstream(release).put('\n');
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong_statuses{0};
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&wrong_statuses, &case_env] {
+            for (int run = 0; run < 10; ++run) {
+                auto answer = run_captured(bash("(exit 3) & sleep 0.01 & exit 7", case_env));
+                if (!answer.ok() || exit_code_of(answer.value()) != 7) ++wrong_statuses;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong_statuses.load(), 0) << "a tool's status was taken";
+    // The orphans have exited by now; the next tool's end reaps them.
+    for (pid_t pid : left) EXPECT_TRUE(process_ends_within(pid, 5s));
+    EXPECT_EQ(exit_code_of(run_ok(bash("exit 0"))), 0);
+    for (pid_t pid : left) EXPECT_FALSE(process_exists(pid)) << pid << " was left a zombie";
+    // Later tests in this process find orphans handed to the system again.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
 }
 
 }  // namespace
