@@ -23,6 +23,7 @@
 #include <thread>
 #include <utility>
 
+#include "runner/platform/guard.hpp"
 #include "runner/platform/launched_processes.hpp"
 #include "runner/platform/process_descendants.hpp"
 #include "runner/platform/system_errors.hpp"
@@ -343,6 +344,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() {
     if (!state_ || state_->pid == 0) return;
     end_process_tree(*this);
+    release_mark(state_->owner_mark);
     untrack_process_group(state_->pid);
     (void)reap(state_->pid);
     own_child_reaped(state_->pid);
@@ -368,6 +370,8 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     auto state = std::make_unique<ChildProcess::State>();
     state->pid = spawned.value();
     state->owner_mark = command.owner_mark;
+    // Should the runner die, the guard ends what left the tool's group.
+    guard_mark(state->owner_mark);
     if (!track_process_group(state->pid)) end_process_group(state->pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The
@@ -448,6 +452,7 @@ void end_process_tree(ChildProcess& child) {
 
 IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
     ChildProcess::State& child = process.state();
+    release_mark(child.owner_mark);
     untrack_process_group(child.pid);
     IoResult<int> status = reap(child.pid);
     own_child_reaped(child.pid);

@@ -84,6 +84,15 @@ struct HostileSetting {
     }
 };
 
+// The ids a tool's escaped processes wrote into the file "escaped" of the
+// workspace.
+std::vector<pid_t> escaped_pids(const HostileSetting& setting) {
+    std::vector<pid_t> found;
+    std::ifstream in(setting.workspace.path() / "escaped");
+    for (pid_t pid; in >> pid;) found.push_back(pid);
+    return found;
+}
+
 // The process environment with `overrides` in place of the variables of
 // the same names: the first of two entries with one name is the one a
 // program sees, so appending would not override.
@@ -199,23 +208,32 @@ bool eventually(Condition done) {
 
 // A suite that crashes or is killed outright leaves neither tools nor
 // sandboxes: its handlers end the tools of a crash, and the guard process
-// ends them and removes the sandboxes after any end, SIGKILL included.
+// ends them, and what they started outside their groups, and removes the
+// sandboxes after any end, SIGKILL included.
 TEST(HostileRuns, ACrashOrAKillOfTheSuiteLeavesNoToolAndNoSandbox) {
     for (int signal : {SIGSEGV, SIGABRT, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
-        // A locked directory in each sandbox: the guard unlocks it to remove it.
-        HostileSetting setting("mkdir -p \"$HOME/locked/inner\" && chmod 500 \"$HOME/locked\"; exec sleep 600");
+        // A locked directory in each sandbox: the guard unlocks it to remove
+        // it. A process in a session of its own: the guard finds it too.
+        HostileSetting setting(
+            "mkdir -p \"$HOME/locked/inner\" && chmod 500 \"$HOME/locked\"\n"
+            R"(setsid -f bash -c 'echo $$ >> "$TMPDIR/../escaped"; exec sleep 300')"
+            "\nexec sleep 600");
         int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(null_output, 0);
         pid_t suite = start_suite(setting, {"--test-threads=4"}, null_output);
         ::close(null_output);
         ASSERT_NE(suite, 0);
         wait_for_tools(setting, 4);
+        EXPECT_TRUE(eventually([&] { return escaped_pids(setting).size() >= 4; }));
         EXPECT_GE(entries_in(setting.sandboxes), 4u);
         ::kill(suite, signal);
         expect_ended_by(wait_for_suite(suite), signal);
         for (pid_t pid : setting.tool_pids()) {
             EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "tool " << pid << " still runs";
+        }
+        for (pid_t pid : escaped_pids(setting)) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
         }
         EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
     }
@@ -386,15 +404,6 @@ TEST(HostileRuns, ASignalBeforeTheFirstCaseEndsAParallelRunAtOnce) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(setting.tool_pids().empty()) << "no tool started after the signal";
     EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
-}
-
-// The ids a tool's escaped processes wrote into the file "escaped" of the
-// workspace.
-std::vector<pid_t> escaped_pids(const HostileSetting& setting) {
-    std::vector<pid_t> found;
-    std::ifstream in(setting.workspace.path() / "escaped");
-    for (pid_t pid; in >> pid;) found.push_back(pid);
-    return found;
 }
 
 // A tool that leaves its process group, and a suite that ends it at its time
