@@ -54,17 +54,20 @@ IoStatus naming(IoStatus status, const std::string& what, const std::filesystem:
 
 }  // namespace
 
-SandboxHome::SandboxHome(std::filesystem::path path) : path_(std::move(path)) {
+SandboxHome::SandboxHome(std::filesystem::path path, std::intptr_t in_use_lock)
+    : path_(std::move(path)), in_use_lock_(in_use_lock) {
     // Removed by the guard should the runner die while the sandbox exists.
     platform::guard_directory(utf8_of(path_));
 }
 
-SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+SandboxHome::SandboxHome(SandboxHome&& other) noexcept
+    : path_(std::exchange(other.path_, {})), in_use_lock_(std::exchange(other.in_use_lock_, platform::kNoFile)) {}
 
 SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
     if (this != &other) {
         remove();
         path_ = std::exchange(other.path_, {});
+        in_use_lock_ = std::exchange(other.in_use_lock_, platform::kNoFile);
     }
     return *this;
 }
@@ -86,6 +89,7 @@ void SandboxHome::remove() {
         removed = platform::remove_tree(path_);
     }
     platform::release_directory(utf8_of(path_));
+    platform::unlock_temp_directory(path_, std::exchange(in_use_lock_, platform::kNoFile), removed.ok());
     if (removed.failed()) {
         // Never fails the case, but is never dropped either: it lands in the
         // case's output and, as the case's output is shown only when it
@@ -102,9 +106,11 @@ void SandboxHome::remove() {
 }
 
 IoResult<SandboxHome> create_temporary_directory() {
+    platform::remove_abandoned_temp_directories();
     auto path = platform::create_unique_temp_directory();
     if (!path) return Err{std::move(path).error()};
-    return SandboxHome(std::move(path).value());
+    const platform::NativeFile lock = platform::lock_temp_directory(path.value());
+    return SandboxHome(std::move(path).value(), lock);
 }
 
 std::string host_settings_text(std::string_view tool_text) {

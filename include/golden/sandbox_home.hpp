@@ -2,6 +2,7 @@
 // with everything in it when released.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <string>
@@ -13,8 +14,10 @@ namespace golden::suite {
 
 class SandboxHome {
 public:
-    // Takes ownership of an existing directory.
-    explicit SandboxHome(std::filesystem::path path);
+    // Takes ownership of an existing directory and, when there is one, of the
+    // lock that marks it as in use (platform::lock_temp_directory), which is
+    // let go once the directory is removed.
+    explicit SandboxHome(std::filesystem::path path, std::intptr_t in_use_lock = -1);
     SandboxHome(SandboxHome&& other) noexcept;
     SandboxHome& operator=(SandboxHome&& other) noexcept;
     SandboxHome(const SandboxHome&) = delete;
@@ -31,10 +34,13 @@ private:
     void remove();
 
     std::filesystem::path path_;
+    std::intptr_t in_use_lock_ = -1;
 };
 
 // A new, uniquely named empty directory ".tmp" + six random characters in the
-// system's temporary directory (system_temp_directory()).
+// system's temporary directory (system_temp_directory()), locked as in use.
+// The first one a process makes removes what dead runs left there first
+// (platform::remove_abandoned_temp_directories).
 IoResult<SandboxHome> create_temporary_directory();
 
 // The host's settings text for the tool at `tool_text`: one line of JSON, no

@@ -21,6 +21,7 @@
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/platform/guard.hpp"
+#include "runner/platform/process_descendants.hpp"
 #include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
@@ -135,6 +136,9 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
 
     // Started before any case: it cleans up after a runner that is killed.
     platform::start_guard();
+    // Tools' processes that escape their process group become the suite's,
+    // to be ended with the tool.
+    platform::adopt_orphaned_descendants();
     RunSettings settings;
     settings.concurrency = concurrency.value();
     settings.on_error = report_run_error;  // reported at once; the end waits for running cases

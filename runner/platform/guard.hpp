@@ -26,9 +26,16 @@ void guard_process_group(std::intptr_t group) noexcept;
 void release_process_group(std::intptr_t group) noexcept;
 
 // Registers and unregisters a directory the guard removes with everything
-// in it, should the runner end while it is registered. Paths too long for
-// one message are not registered.
+// in it (or a file it removes), should the runner end while it is
+// registered. Paths too long for one message are not registered.
 void guard_directory(std::string_view path) noexcept;
 void release_directory(std::string_view path) noexcept;
+
+// Registers and unregisters a tool's owner mark (ProcessCommand::owner_mark):
+// should the runner end while it is registered, the guard ends every process
+// whose environment holds it, after the registered groups. Each registration
+// is released once; an empty mark is not registered.
+void guard_mark(std::string_view mark) noexcept;
+void release_mark(std::string_view mark) noexcept;
 
 }  // namespace golden::platform

@@ -7,7 +7,7 @@
 // tables (it may be forked from a process with other threads running, whose
 // locks it must never take), and exits.
 //
-// Linux-only: close_range and getdents64.
+// Linux-only: close_range, getdents64 and /proc.
 #include "runner/platform/guard.hpp"
 
 #include <fcntl.h>
@@ -27,11 +27,23 @@ namespace golden::platform {
 namespace {
 
 // A packet: a kind byte, then the payload (a group id in decimal, or a path).
-enum Kind : char { kGuardGroup = 'G', kReleaseGroup = 'g', kGuardDirectory = 'D', kReleaseDirectory = 'd' };
+enum Kind : char {
+    kGuardGroup = 'G',
+    kReleaseGroup = 'g',
+    kGuardDirectory = 'D',
+    kReleaseDirectory = 'd',
+    kGuardMark = 'M',
+    kReleaseMark = 'm',
+};
 
 constexpr std::size_t kMaxPayload = 4000;
 constexpr std::size_t kGroupSlots = 4096;
 constexpr std::size_t kDirectorySlots = 1024;
+constexpr std::size_t kMarkSlots = 1024;
+// The part of a process's environment searched for a mark.
+constexpr std::size_t kEnvironmentRead = 256 * 1024;
+// Looked up again at most this often, for processes that fork meanwhile.
+constexpr int kMarkLookups = 16;
 // Deeper trees are removed as far as this many levels; a guard's cleanup is
 // a last resort, not a second remover.
 constexpr int kMaxDepth = 200;
@@ -44,6 +56,8 @@ struct GuardTables {
     pid_t groups[kGroupSlots];
     char directories[kDirectorySlots][kMaxPayload + 1];
     bool directory_used[kDirectorySlots];
+    char marks[kMarkSlots][kMaxPayload + 1];
+    bool mark_used[kMarkSlots];
 };
 
 bool same_text(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -90,6 +104,23 @@ void take_packet(GuardTables& tables, char kind, const char* payload) {
             for (std::size_t i = 0; i < kDirectorySlots; ++i) {
                 if (tables.directory_used[i] && same_text(tables.directories[i], payload)) {
                     tables.directory_used[i] = false;
+                    return;
+                }
+            }
+            return;
+        case kGuardMark:
+            for (std::size_t i = 0; i < kMarkSlots; ++i) {
+                if (!tables.mark_used[i]) {
+                    std::strcpy(tables.marks[i], payload);
+                    tables.mark_used[i] = true;
+                    return;
+                }
+            }
+            return;
+        case kReleaseMark:
+            for (std::size_t i = 0; i < kMarkSlots; ++i) {
+                if (tables.mark_used[i] && same_text(tables.marks[i], payload)) {
+                    tables.mark_used[i] = false;
                     return;
                 }
             }
@@ -141,7 +172,65 @@ void empty_directory(int dir, int depth) {
     ::close(dir);
 }
 
+// Whether the environment `entries` (NUL-separated, `size` bytes) holds one
+// of the registered marks as a whole entry.
+bool holds_a_mark(const GuardTables& tables, const char* entries, std::size_t size) {
+    for (std::size_t at = 0; at < size;) {
+        const char* entry = entries + at;
+        const std::size_t length = ::strnlen(entry, size - at);
+        for (std::size_t i = 0; i < kMarkSlots; ++i) {
+            if (tables.mark_used[i] && std::strlen(tables.marks[i]) == length &&
+                std::memcmp(tables.marks[i], entry, length) == 0) {
+                return true;
+            }
+        }
+        at += length + 1;
+    }
+    return false;
+}
+
+// Ends every process whose environment carries a registered mark: what a
+// tool started outside its process group, which the runner adopted while it
+// lived and which went to another parent with it. Answers how many it found.
+int end_marked_processes(const GuardTables& tables) {
+    static char environment[kEnvironmentRead];
+    alignas(8) char buffer[4096];
+    int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return 0;
+    int found = 0;
+    const pid_t self = ::getpid();
+    for (;;) {
+        long count = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (count <= 0) break;
+        for (long at = 0; at < count;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += entry->length;
+            const pid_t pid = parse_group(entry->name);
+            if (pid <= 0 || pid == self) continue;
+            char path[64] = "/proc/";
+            std::strcat(path, entry->name);
+            std::strcat(path, "/environ");
+            int file = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (file < 0) continue;
+            std::size_t size = 0;
+            for (ssize_t got; size < sizeof environment &&
+                              (got = ::read(file, environment + size, sizeof environment - size)) > 0;) {
+                size += static_cast<std::size_t>(got);
+            }
+            ::close(file);
+            if (size > 0 && holds_a_mark(tables, environment, size)) {
+                ::kill(pid, SIGKILL);
+                ++found;
+            }
+        }
+    }
+    ::close(proc);
+    return found;
+}
+
 void remove_directory(const char* path) {
+    // A registered file (a directory's lock file) goes by itself.
+    if (::unlink(path) == 0) return;
     (void)::chmod(path, S_IRWXU);
     int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return;
@@ -173,6 +262,10 @@ void remove_directory(const char* path) {
         if (group <= 0) continue;
         ::kill(-group, SIGKILL);
         ::kill(group, SIGKILL);
+    }
+    // A process killed a moment ago may still be found once; one forked
+    // meanwhile is found the next time.
+    for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
     }
     for (std::size_t i = 0; i < kDirectorySlots; ++i) {
         if (tables.directory_used[i]) remove_directory(tables.directories[i]);
@@ -241,6 +334,14 @@ void release_process_group(std::intptr_t group) noexcept {
 }
 
 void guard_directory(std::string_view path) noexcept { send_packet(kGuardDirectory, path); }
+
+void guard_mark(std::string_view mark) noexcept {
+    if (!mark.empty()) send_packet(kGuardMark, mark);
+}
+
+void release_mark(std::string_view mark) noexcept {
+    if (!mark.empty()) send_packet(kReleaseMark, mark);
+}
 
 void release_directory(std::string_view path) noexcept { send_packet(kReleaseDirectory, path); }
 

@@ -11,5 +11,7 @@ void guard_process_group(std::intptr_t) noexcept {}
 void release_process_group(std::intptr_t) noexcept {}
 void guard_directory(std::string_view) noexcept {}
 void release_directory(std::string_view) noexcept {}
+void guard_mark(std::string_view) noexcept {}
+void release_mark(std::string_view) noexcept {}
 
 }  // namespace golden::platform

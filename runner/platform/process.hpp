@@ -34,6 +34,11 @@ struct ProcessCommand {
     // Written to the child's standard input, which is then closed; empty: the
     // input ends at once.
     std::string input = {};
+    // An entry of `env` ("NAME=VALUE") that every process the child starts
+    // inherits and no other process has: when the child's tree is ended,
+    // orphans of the tree that left its process group are known by it.
+    // Empty: only the group and the descendants of its processes are ended.
+    std::string owner_mark = {};
 };
 
 // How a program ended: with an exit code, or ended by a signal without one.
@@ -82,12 +87,16 @@ enum class WaitOutcome { Progress, Cancelled };
 [[nodiscard]] WaitOutcome wait_or_read_until(ChildProcess& child,
                                              std::optional<std::chrono::steady_clock::time_point> until);
 
-// Ends every process of the child's tree at once, without waiting.
+// Ends every process of the child's tree, without waiting for them: its
+// process group or job, and on Linux also what left the group (new sessions,
+// groups of their own) and the orphans of the tree that carry the command's
+// owner_mark.
 void end_process_tree(ChildProcess& child);
 
 // Stops tracking the tree and waits for the child itself to exit. What the
 // child left running in its tree is left alone unless end_process_tree was
-// called. Afterwards the outputs can be taken.
+// called. Afterwards the outputs can be taken. Reaps, too, the orphans this
+// process adopted that have exited (see process_descendants.hpp).
 [[nodiscard]] IoResult<ExitStatus> wait_for_exit(ChildProcess& child);
 
 // What the child wrote on each stream, as far as it was read; empty for a

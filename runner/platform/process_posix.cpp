@@ -23,7 +23,9 @@
 #include <thread>
 #include <utility>
 
+#include "runner/platform/guard.hpp"
 #include "runner/platform/launched_processes.hpp"
+#include "runner/platform/process_descendants.hpp"
 #include "runner/platform/system_errors.hpp"
 
 extern char** environ;
@@ -314,6 +316,7 @@ private:
 
 struct ChildProcess::State {
     pid_t pid = 0;
+    std::string owner_mark;
     OwnedFd exit_fd;
     bool exited = false;
     StreamReader out;
@@ -330,9 +333,11 @@ ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 // A child dropped before it was waited for is ended and reaped with its group.
 ChildProcess::~ChildProcess() {
     if (!state_ || state_->pid == 0) return;
-    end_process_group(state_->pid);
+    end_process_tree(*this);
+    release_mark(state_->owner_mark);
     untrack_process_group(state_->pid);
     (void)reap(state_->pid);
+    own_child_reaped(state_->pid);
 }
 
 IoResult<ChildProcess> start_process(const ProcessCommand& command) {
@@ -347,11 +352,16 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     {
         StandardStreamActions actions(input.value().read_end.get(), output.value().write_end.get(),
                                       errors.value().write_end.get());
+        OwnChildStart starting;
         spawned = spawn_first_candidate(command, actions);
+        if (spawned) starting.started(spawned.value());
     }
     if (!spawned) return Err{spawned.error()};
     auto state = std::make_unique<ChildProcess::State>();
     state->pid = spawned.value();
+    state->owner_mark = command.owner_mark;
+    // Should the runner die, the guard ends what left the tool's group.
+    guard_mark(state->owner_mark);
     if (!track_process_group(state->pid)) end_process_group(state->pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The
@@ -424,12 +434,19 @@ WaitOutcome wait_or_read_until(ChildProcess& process, std::optional<Clock::time_
 
 // The child's leader is not reaped before wait_for_exit, so the group's id
 // cannot have been reused.
-void end_process_tree(ChildProcess& child) { end_process_group(child.state().pid); }
+void end_process_tree(ChildProcess& child) {
+    end_descendants(child.state().pid, child.state().owner_mark);
+    // The tool itself too, should it have moved to a group of its own.
+    end_process_group(child.state().pid);
+}
 
 IoResult<ExitStatus> wait_for_exit(ChildProcess& process) {
     ChildProcess::State& child = process.state();
+    release_mark(child.owner_mark);
     untrack_process_group(child.pid);
     IoResult<int> status = reap(child.pid);
+    own_child_reaped(child.pid);
+    reap_adopted_orphans();
     child.pid = 0;
     child.writer.reset();
     if (!status) return Err{status.error()};

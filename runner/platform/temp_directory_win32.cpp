@@ -106,4 +106,10 @@ IoResult<std::filesystem::path> create_unique_temp_directory() {
     return Err{std::move(failure)};
 }
 
+// No lock files on Windows: a sandbox of a runner that was killed stays
+// behind there (see guard_win32.cpp).
+NativeFile lock_temp_directory(const std::filesystem::path&) noexcept { return kNoFile; }
+void unlock_temp_directory(const std::filesystem::path&, NativeFile, bool) noexcept {}
+void remove_abandoned_temp_directories() noexcept {}
+
 }  // namespace golden::platform

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
+#include "runner/platform/temp_directory.hpp"
 
 extern char** environ;
 
@@ -82,6 +84,15 @@ struct HostileSetting {
         return found;
     }
 };
+
+// The ids a tool's escaped processes wrote into the file "escaped" of the
+// workspace.
+std::vector<pid_t> escaped_pids(const HostileSetting& setting) {
+    std::vector<pid_t> found;
+    std::ifstream in(setting.workspace.path() / "escaped");
+    for (pid_t pid; in >> pid;) found.push_back(pid);
+    return found;
+}
 
 // The process environment with `overrides` in place of the variables of
 // the same names: the first of two entries with one name is the one a
@@ -198,26 +209,104 @@ bool eventually(Condition done) {
 
 // A suite that crashes or is killed outright leaves neither tools nor
 // sandboxes: its handlers end the tools of a crash, and the guard process
-// ends them and removes the sandboxes after any end, SIGKILL included.
+// ends them, and what they started outside their groups, and removes the
+// sandboxes after any end, SIGKILL included.
 TEST(HostileRuns, ACrashOrAKillOfTheSuiteLeavesNoToolAndNoSandbox) {
     for (int signal : {SIGSEGV, SIGABRT, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
-        // A locked directory in each sandbox: the guard unlocks it to remove it.
-        HostileSetting setting("mkdir -p \"$HOME/locked/inner\" && chmod 500 \"$HOME/locked\"; exec sleep 600");
+        // A locked directory in each sandbox: the guard unlocks it to remove
+        // it. A process in a session of its own: the guard finds it too.
+        HostileSetting setting(
+            "mkdir -p \"$HOME/locked/inner\" && chmod 500 \"$HOME/locked\"\n"
+            R"(setsid -f bash -c 'echo $$ >> "$TMPDIR/../escaped"; exec sleep 300')"
+            "\nexec sleep 600");
         int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(null_output, 0);
         pid_t suite = start_suite(setting, {"--test-threads=4"}, null_output);
         ::close(null_output);
         ASSERT_NE(suite, 0);
         wait_for_tools(setting, 4);
+        EXPECT_TRUE(eventually([&] { return escaped_pids(setting).size() >= 4; }));
         EXPECT_GE(entries_in(setting.sandboxes), 4u);
         ::kill(suite, signal);
         expect_ended_by(wait_for_suite(suite), signal);
         for (pid_t pid : setting.tool_pids()) {
             EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "tool " << pid << " still runs";
         }
+        for (pid_t pid : escaped_pids(setting)) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+        }
         EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
     }
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto after_name = line.rfind(") ");
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(line.substr(after_name + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A run killed together with its guard (a whole control group killed, a
+// reboot) leaves its sandboxes; the next run removes them, and only them: a
+// live run's sandbox and another program's directory of the same kind of
+// name stay.
+TEST(HostileRuns, TheNextRunRemovesTheSandboxesOfARunKilledWithItsGuard) {
+    const std::string pass = "exec " + std::string(GOLDEN_BINARY_DIR) + "/vesk \"$@\"";
+    HostileSetting setting("[ -e \"$TMPDIR/../second\" ] && " + pass + "\nexec sleep 600");
+    int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null_output, 0);
+    pid_t suite = start_suite(setting, {"--test-threads=2"}, null_output);
+    ASSERT_NE(suite, 0);
+    wait_for_tools(setting, 2);
+    // The guard first (with the tools, the suite's other children), so that
+    // nobody cleans up; then the suite and what its tools started.
+    ::kill(suite, SIGSTOP);
+    for (pid_t child : children_of(suite)) ::kill(child, SIGKILL);
+    ::kill(suite, SIGKILL);
+    expect_ended_by(wait_for_suite(suite), SIGKILL);
+    for (pid_t tool : setting.tool_pids()) ::kill(-tool, SIGKILL);
+    for (pid_t tool : setting.tool_pids()) EXPECT_TRUE(eventually([tool] { return process_gone(tool); }));
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(setting.sandboxes)) {
+        if (entry.is_directory()) left.push_back(entry.path());
+    }
+    EXPECT_EQ(left.size(), 2u) << "the dead run's sandboxes";
+
+    // Another program's directory, and a sandbox in use by a live run.
+    const fs::path foreign = setting.sandboxes / ".tmpAbC123";
+    fs::create_directory(foreign);
+    const fs::path live = setting.sandboxes / ".tmpLive01";
+    fs::create_directory(live);
+    const platform::NativeFile live_lock = platform::lock_temp_directory(live);
+    ASSERT_NE(live_lock, platform::kNoFile);
+    std::ofstream(setting.workspace.path() / "second").put('\n');
+
+    pid_t next = start_suite(setting, {"golden_setup"}, null_output);
+    ::close(null_output);
+    ASSERT_NE(next, 0);
+    int status = wait_for_suite(next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (const fs::path& dead : left) {
+        EXPECT_FALSE(fs::exists(dead)) << dead;
+        EXPECT_FALSE(fs::exists(dead.string() + ".sandbox-lock")) << dead;
+    }
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(live.string() + ".sandbox-lock"));
+    platform::unlock_temp_directory(live, live_lock, false);
 }
 
 TEST(HostileRuns, OneSignalEndsARunnerBlockedInAWriteOrAnOpen) {
@@ -316,6 +405,56 @@ TEST(HostileRuns, ASignalBeforeTheFirstCaseEndsAParallelRunAtOnce) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(setting.tool_pids().empty()) << "no tool started after the signal";
     EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+}
+
+// A tool that leaves its process group, and a suite that ends it at its time
+// limit or when interrupted: whatever left the group goes with it. With
+// `setsid -f` the escaped process is an orphan of the suite at once.
+TEST(HostileRuns, ProcessesThatLeftTheToolsGroupEndWithItAtTheTimeLimitAndOnInterruption) {
+    const std::string record = R"(echo $! >> "$TMPDIR/../escaped")";
+    const struct {
+        const char* title;
+        std::string escape;
+    } escapes[] = {
+        {"setsid in the background", "setsid sleep 300 & " + record},
+        {"job control", "set -m; sleep 300 & " + record},
+        {"setsid -f", R"(setsid -f bash -c 'echo $$ >> "$TMPDIR/../escaped"; exec sleep 300')"},
+    };
+    for (const auto& escape : escapes) {
+        SCOPED_TRACE(escape.title);
+        const std::string body = escape.escape + "\nexec sleep 600";
+        {
+            SCOPED_TRACE("time limit");
+            HostileSetting setting(body);
+            Command command{"bash", {"-c", R"(exec "$0" golden_list_empty)", kSuite}, setting.environment()};
+            command.env.push_back({"VESK_TIMEOUT", "0.5"});
+            auto answer = run_captured(command);
+            ASSERT_TRUE(answer.ok()) << describe(answer.error());
+            EXPECT_EQ(exit_code_of(answer.value()), 101) << out_text(answer.value());
+            EXPECT_NE(out_text(answer.value()).find("timed out after 0.5 s"), std::string::npos);
+            EXPECT_EQ(escaped_pids(setting).size(), 1u);
+            for (pid_t pid : escaped_pids(setting)) {
+                EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+            }
+            EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        }
+        {
+            SCOPED_TRACE("interruption");
+            HostileSetting setting(body);
+            int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(null_output, 0);
+            pid_t suite = start_suite(setting, {"--test-threads=2"}, null_output);
+            ::close(null_output);
+            ASSERT_NE(suite, 0);
+            EXPECT_TRUE(eventually([&] { return escaped_pids(setting).size() >= 2; }));
+            ::kill(suite, SIGTERM);
+            expect_ended_by(wait_for_suite(suite), SIGTERM);
+            for (pid_t pid : escaped_pids(setting)) {
+                EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+            }
+            EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "sandboxes left behind";
+        }
+    }
 }
 
 // One hostile way to start the suite: a bash script that starts it (as "$0"),

@@ -4,6 +4,7 @@
 #include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <signal.h>
@@ -12,11 +13,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "runner/platform/launched_processes.hpp"
+#include "runner/platform/process_descendants.hpp"
 
 #include "runner/base/lossy_text.hpp"
 #include "selftest/suite_test_support.hpp"
@@ -142,6 +146,145 @@ TEST(RunCaptured, ChildrenStartedTogetherHoldNoneOfEachOthersPipes) {
     for (const auto& runs : seen) {
         for (const std::string& descriptors : runs) EXPECT_EQ(descriptors, alone);
     }
+}
+
+// Whether process `pid` has gone (or is only a zombie waiting for its
+// parent), polled for up to `patience`.
+bool process_ends_within(pid_t pid, std::chrono::seconds patience) {
+    auto give_up = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        auto state = line.find(") ");
+        if (state != std::string::npos && line[state + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Every pid the tool printed as "pid:N" on standard error.
+std::vector<pid_t> reported_pids(std::string_view text) {
+    std::vector<pid_t> pids;
+    for (auto at = text.find("pid:"); at != std::string_view::npos; at = text.find("pid:", at + 4)) {
+        if (at + 4 >= text.size() || text[at + 4] < '0' || text[at + 4] > '9') continue;  // the script's own text
+        pids.push_back(static_cast<pid_t>(std::stol(std::string(text.substr(at + 4)))));
+    }
+    return pids;
+}
+
+struct HostileTool {
+    const char* title;
+    std::string script;
+    std::optional<std::chrono::nanoseconds> time_limit;
+    // Checks what run_captured answered.
+    std::function<void(const IoResult<CommandOutput>&)> check;
+};
+
+// Generous: a loaded machine never takes this long, a hang always does.
+constexpr auto kNoHang = std::chrono::seconds(30);
+
+// What only POSIX has: processes that left the tool's process group, and a
+// tool killed by a signal. The portable rows run against the fake tool in
+// ToolTimeLimits.
+TEST(RunCaptured, ToolsWhoseChildrenLeaveTheirProcessGroupEndWithThemAndSignalsAreSeen) {
+    using namespace std::chrono_literals;
+    const HostileTool tools[] = {
+        // Out of the tool's process group while the tool still runs: its
+        // descendants are found by their parents.
+        {"has a child that escaped into a session of its own",
+         "setsid sleep 600 & echo pid:$! >&2; exec sleep 600", 500ms,
+         [](const IoResult<CommandOutput>& answer) {
+             ASSERT_FALSE(answer.ok());
+             EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
+             auto pids = reported_pids(answer.error().message);
+             ASSERT_EQ(pids.size(), 1u) << answer.error().message;
+             EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the escaped child was left running";
+         }},
+        {"has a child in a process group of its own through job control",
+         "set -m; sleep 600 & echo pid:$! >&2; exec sleep 600", 500ms,
+         [](const IoResult<CommandOutput>& answer) {
+             ASSERT_FALSE(answer.ok());
+             EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
+             auto pids = reported_pids(answer.error().message);
+             ASSERT_EQ(pids.size(), 1u) << answer.error().message;
+             EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the child in its own group was left running";
+         }},
+        {"killed by a signal after some output", "echo partial; kill -KILL $$", 10s,
+         [](const IoResult<CommandOutput>& answer) {
+             ASSERT_TRUE(answer.ok()) << describe(answer.error());
+             EXPECT_EQ(exit_code_of(answer.value()), -1);
+             EXPECT_EQ(text_of(answer.value().stdout_bytes), "partial\n");
+         }},
+    };
+    for (const HostileTool& tool : tools) {
+        SCOPED_TRACE(tool.title);
+        Command command = bash(tool.script);
+        command.time_limit = tool.time_limit;
+        auto start = std::chrono::steady_clock::now();
+        auto answer = run_captured(command);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
+        tool.check(answer);
+        EXPECT_TRUE(no_child_left());
+    }
+}
+
+// Whether the process still exists, a zombie included.
+bool process_exists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+bool is_zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    auto state = line.find(") ");
+    return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+// With orphans adopted, as the suite adopts them: what a passing tool leaves
+// running in the background is the tool's business and runs on; once it
+// exits it is reaped, and reaping it never takes the exit status of a tool
+// that runs meanwhile.
+TEST(RunCaptured, AdoptedOrphansOfPassingToolsRunOnAndAreReapedWithoutTakingAToolsStatus) {
+    using namespace std::chrono_literals;
+    platform::adopt_orphaned_descendants();
+    SandboxHome home = check_ok(create_temporary_directory());
+    const std::vector<EnvironmentEntry> case_env = {{"HOME", home.path().string()}};
+    const std::filesystem::path release = home.path() / "release";
+    // Each leaves a child that waits for the release file, then exits.
+    const std::string waits = "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done";
+    const char* leaves[] = {"(%s) >/dev/null 2>&1 & echo $!", "setsid bash -c \"%s\" >/dev/null 2>&1 & echo $!"};
+    std::vector<pid_t> left;
+    for (const char* pattern : leaves) {
+        char script[2048];
+        std::snprintf(script, sizeof script, pattern, waits.c_str());
+        CommandOutput out = run_ok(bash(script, case_env));
+        EXPECT_EQ(exit_code_of(out), 0);
+        left.push_back(static_cast<pid_t>(std::stol(text_of(out.stdout_bytes))));
+    }
+    std::this_thread::sleep_for(200ms);
+    for (pid_t pid : left) EXPECT_TRUE(process_exists(pid) && !is_zombie(pid)) << pid << " was ended";
+
+    // Orphans exit while tools exit with a status of their own, from several
+    // threads at once.
+    std::ofstream(release).put('\n');
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong_statuses{0};
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&wrong_statuses, &case_env] {
+            for (int run = 0; run < 10; ++run) {
+                auto answer = run_captured(bash("(exit 3) & sleep 0.01 & exit 7", case_env));
+                if (!answer.ok() || exit_code_of(answer.value()) != 7) ++wrong_statuses;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong_statuses.load(), 0) << "a tool's status was taken";
+    // The orphans have exited by now; the next tool's end reaps them.
+    for (pid_t pid : left) EXPECT_TRUE(process_ends_within(pid, 5s));
+    EXPECT_EQ(exit_code_of(run_ok(bash("exit 0"))), 0);
+    for (pid_t pid : left) EXPECT_FALSE(process_exists(pid)) << pid << " was left a zombie";
+    // Later tests in this process find orphans handed to the system again.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
 }
 
 }  // namespace
