@@ -10,6 +10,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "runner/base/output_limit.hpp"
+#include "runner/platform/process.hpp"
 #include "runner/platform/process_liveness.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
@@ -29,6 +30,12 @@ const std::string kMissing = "<missing>";
 const std::string kListHint = "No online listeners. Pass --all to include offline.";
 
 std::string bytes_of(std::string_view text) { return render_value(Bytes(text.begin(), text.end())); }
+
+// The start of explain mode's command line: the first environment entry, set
+// as the system's own shell sets it.
+std::string shown_home_entry() {
+    return platform::native_shell() == platform::NativeShell::Cmd ? "  command: set \"HOME=" : "  command: HOME=";
+}
 
 struct WorkflowCase {
     const char* title;
@@ -61,7 +68,7 @@ const WorkflowCase workflow_cases[] = {
      false,
      "assertion `left == right` failed\n  left: " + bytes_of("alpha\nbeta GAMMA\ndelta\n") +
          "\n right: " + bytes_of("alpha\nbeta gamma\ndelta\n"),
-     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  command: HOME=",
+     {"GOLDEN_EXPLAIN: the tool run of this case\n", shown_home_entry(),
       std::string("golden_fake_tool") + GOLDEN_EXECUTABLE_SUFFIX + " list\n",
       "  ended with: exit code 0\n", "  standard output, 23 bytes:\n    alpha\n    beta GAMMA\n    delta\n",
       "  standard error, 52 bytes:\n    " + kListHint + "\n",
