@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "golden_build_paths.hpp"
+#include "selftest/posix/process_state.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
@@ -52,13 +53,7 @@ std::size_t entries_in(const fs::path& dir) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-bool process_gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    auto state = line.find(") ");
-    return state != std::string::npos && line[state + 2] == 'Z';
-}
+using selftest::process_gone;
 
 // A private temporary directory for the suite's sandboxes and a tool that
 // records its pid and then does what `body` says.

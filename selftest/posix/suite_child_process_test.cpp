@@ -23,6 +23,7 @@
 #include "runner/platform/process_descendants.hpp"
 
 #include "runner/base/lossy_text.hpp"
+#include "selftest/posix/process_state.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
 
@@ -153,11 +154,7 @@ TEST(RunCaptured, ChildrenStartedTogetherHoldNoneOfEachOthersPipes) {
 bool process_ends_within(pid_t pid, std::chrono::seconds patience) {
     auto give_up = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return true;
-        auto state = line.find(") ");
-        if (state != std::string::npos && line[state + 2] == 'Z') return true;
+        if (selftest::process_gone(pid)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -232,13 +229,7 @@ TEST(RunCaptured, ToolsWhoseChildrenLeaveTheirProcessGroupEndWithThemAndSignalsA
 // Whether the process still exists, a zombie included.
 bool process_exists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
 
-bool is_zombie(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    auto state = line.find(") ");
-    return state != std::string::npos && line[state + 2] == 'Z';
-}
+using selftest::is_zombie;
 
 // With orphans adopted, as the suite adopts them: what a passing tool leaves
 // running in the background is the tool's business and runs on; once it
