@@ -38,8 +38,7 @@ enum Kind : char {
 
 constexpr std::size_t kMaxPayload = 4000;
 constexpr std::size_t kGroupSlots = 4096;
-constexpr std::size_t kDirectorySlots = 1024;
-constexpr std::size_t kMarkSlots = 1024;
+constexpr std::size_t kTextSlots = 1024;
 // The part of a process's environment searched for a mark.
 constexpr std::size_t kEnvironmentRead = 256 * 1024;
 // Looked up again at most this often, for processes that fork meanwhile.
@@ -52,15 +51,40 @@ std::atomic<int> runner_end{-1};
 
 // --- the guard's side: fixed tables, async-signal-safe calls only ---
 
+// Texts registered with the guard (sandbox directories, owner marks).
+struct TextTable {
+    char texts[kTextSlots][kMaxPayload + 1];
+    bool used[kTextSlots];
+};
+
 struct GuardTables {
     pid_t groups[kGroupSlots];
-    char directories[kDirectorySlots][kMaxPayload + 1];
-    bool directory_used[kDirectorySlots];
-    char marks[kMarkSlots][kMaxPayload + 1];
-    bool mark_used[kMarkSlots];
+    TextTable directories;
+    TextTable marks;
 };
 
 bool same_text(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// A full table drops the text: the guard is a last resort, and the runner
+// never waits for it.
+void add_text(TextTable& table, const char* text) {
+    for (std::size_t i = 0; i < kTextSlots; ++i) {
+        if (!table.used[i]) {
+            std::strcpy(table.texts[i], text);
+            table.used[i] = true;
+            return;
+        }
+    }
+}
+
+void release_text(TextTable& table, const char* text) {
+    for (std::size_t i = 0; i < kTextSlots; ++i) {
+        if (table.used[i] && same_text(table.texts[i], text)) {
+            table.used[i] = false;
+            return;
+        }
+    }
+}
 
 pid_t parse_group(const char* text) {
     pid_t value = 0;
@@ -91,40 +115,10 @@ void take_packet(GuardTables& tables, char kind, const char* payload) {
             }
             return;
         }
-        case kGuardDirectory:
-            for (std::size_t i = 0; i < kDirectorySlots; ++i) {
-                if (!tables.directory_used[i]) {
-                    std::strcpy(tables.directories[i], payload);
-                    tables.directory_used[i] = true;
-                    return;
-                }
-            }
-            return;
-        case kReleaseDirectory:
-            for (std::size_t i = 0; i < kDirectorySlots; ++i) {
-                if (tables.directory_used[i] && same_text(tables.directories[i], payload)) {
-                    tables.directory_used[i] = false;
-                    return;
-                }
-            }
-            return;
-        case kGuardMark:
-            for (std::size_t i = 0; i < kMarkSlots; ++i) {
-                if (!tables.mark_used[i]) {
-                    std::strcpy(tables.marks[i], payload);
-                    tables.mark_used[i] = true;
-                    return;
-                }
-            }
-            return;
-        case kReleaseMark:
-            for (std::size_t i = 0; i < kMarkSlots; ++i) {
-                if (tables.mark_used[i] && same_text(tables.marks[i], payload)) {
-                    tables.mark_used[i] = false;
-                    return;
-                }
-            }
-            return;
+        case kGuardDirectory: add_text(tables.directories, payload); return;
+        case kReleaseDirectory: release_text(tables.directories, payload); return;
+        case kGuardMark: add_text(tables.marks, payload); return;
+        case kReleaseMark: release_text(tables.marks, payload); return;
         default:
             return;
     }
@@ -178,9 +172,9 @@ bool holds_a_mark(const GuardTables& tables, const char* entries, std::size_t si
     for (std::size_t at = 0; at < size;) {
         const char* entry = entries + at;
         const std::size_t length = ::strnlen(entry, size - at);
-        for (std::size_t i = 0; i < kMarkSlots; ++i) {
-            if (tables.mark_used[i] && std::strlen(tables.marks[i]) == length &&
-                std::memcmp(tables.marks[i], entry, length) == 0) {
+        for (std::size_t i = 0; i < kTextSlots; ++i) {
+            if (tables.marks.used[i] && std::strlen(tables.marks.texts[i]) == length &&
+                std::memcmp(tables.marks.texts[i], entry, length) == 0) {
                 return true;
             }
         }
@@ -267,8 +261,8 @@ void remove_directory(const char* path) {
     // meanwhile is found the next time.
     for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
     }
-    for (std::size_t i = 0; i < kDirectorySlots; ++i) {
-        if (tables.directory_used[i]) remove_directory(tables.directories[i]);
+    for (std::size_t i = 0; i < kTextSlots; ++i) {
+        if (tables.directories.used[i]) remove_directory(tables.directories.texts[i]);
     }
     ::_exit(0);
 }
