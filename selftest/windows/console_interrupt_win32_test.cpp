@@ -21,6 +21,7 @@
 #include "golden/sandbox_home.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/platform/windows_command_line.hpp"
+#include "runner/platform/windows_text.hpp"
 #include "selftest/suite_test_support.hpp"
 
 namespace golden::suite {
@@ -31,14 +32,6 @@ using namespace std::chrono_literals;
 
 // Generous: a loaded machine never takes this long, a hang always does.
 constexpr auto kNoHang = 60s;
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
 
 bool have_console() { return GetConsoleWindow() != nullptr || GetStdHandle(STD_INPUT_HANDLE) != nullptr; }
 
@@ -103,7 +96,7 @@ bool interrupt_the_suite(DWORD event) {
 
     const std::string suite_path = (fs::path(GOLDEN_BINARY_DIR) / "golden_vesk.exe").string();
     std::wstring command_line =
-        wide(platform::windows_command_line(suite_path, {"--test-threads=4", "--skip", "golden_deliver"}));
+        platform::wide_from_utf8(platform::windows_command_line(suite_path, {"--test-threads=4", "--skip", "golden_deliver"}));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION suite{};
