@@ -28,4 +28,12 @@ mkdir -p "$WINEPREFIX"
 bash scripts/wine-run.sh wineboot --init
 
 cd target/windows
-ctest --output-on-failure --timeout 600 -j "$(nproc)" -E "^golden_vesk\\.$delivery_cases"
+status=0
+ctest --output-on-failure --timeout 600 -j "$(nproc)" -E "^golden_vesk\\.$delivery_cases" || status=$?
+# Each test that skipped, with the reason it gave, so the log says what this
+# build under Wine could not show.
+echo "Skipped under Wine:"
+awk '/: Skipped$/ { getline reason; pending = 1; next }
+     pending && /^\[  SKIPPED \] / { print "  " $4 ": " reason; pending = 0 }' \
+  Testing/Temporary/LastTest.log | sort
+exit "$status"

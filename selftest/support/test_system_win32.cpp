@@ -15,13 +15,7 @@ namespace golden::selftest {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
+using platform::wide_from_utf8;
 
 // The C runtime keeps its own copy of the environment; _wputenv_s changes both
 // it and the system's, but takes an empty value as removal, which the system
@@ -34,17 +28,17 @@ void set_wide(const std::wstring& name, const std::wstring& value) {
 }  // namespace
 
 void set_environment_variable(const std::string& name, const std::string& value) {
-    set_wide(wide(name), wide(value));
+    set_wide(wide_from_utf8(name), wide_from_utf8(value));
 }
 
 void unset_environment_variable(const std::string& name) {
-    const std::wstring wide_name = wide(name);
+    const std::wstring wide_name = wide_from_utf8(name);
     _wputenv_s(wide_name.c_str(), L"");
     SetEnvironmentVariableW(wide_name.c_str(), nullptr);
 }
 
 void set_non_text_environment_variable(const std::string& name) {
-    set_wide(wide(name), std::wstring(L"/bad") + wchar_t(0xD800) + L"/vesk");
+    set_wide(wide_from_utf8(name), std::wstring(L"/bad") + wchar_t(0xD800) + L"/vesk");
 }
 
 const char* const kTemporaryDirectoryVariable = "TMP";
@@ -53,7 +47,7 @@ void make_executable(const std::filesystem::path&) {}
 
 ShellAnswer run_shell_command(const std::string& command_line) {
     ShellAnswer answer;
-    FILE* pipe = _wpopen(wide(command_line).c_str(), L"rb");
+    FILE* pipe = _wpopen(wide_from_utf8(command_line).c_str(), L"rb");
     if (pipe == nullptr) return answer;
     char buffer[4096];
     std::size_t got = 0;

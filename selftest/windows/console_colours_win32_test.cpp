@@ -19,17 +19,12 @@
 #include "runner/report/terminal/console_terminal.hpp"
 #include "runner/report/terminal/open_report_sink.hpp"
 #include "runner/platform/console.hpp"
+#include "runner/platform/windows_text.hpp"
 
 namespace golden {
 namespace {
 
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
+using platform::wide_from_utf8;
 
 // Makes `handle` the process's standard output for as long as it lives.
 class StandardOutputAs {
@@ -117,7 +112,7 @@ private:
 class ConsoleHandleOutput final : public ByteOutput {
 public:
     IoStatus write(std::string_view bytes) override {
-        const std::wstring text = wide(bytes);
+        const std::wstring text = wide_from_utf8(bytes);
         DWORD written = 0;
         if (!WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
                            nullptr)) {
@@ -236,7 +231,7 @@ TEST(Win32StdoutIsTerminal, AnAnonymousPipeIsNotAndAnMsysPseudoTerminalPipeIs) {
         {"\\\\.\\pipe\\golden-pty-but-not-msys", false},
     };
     for (const NamedPipe& pipe : pipes) {
-        const std::wstring name = wide(pipe.name);
+        const std::wstring name = wide_from_utf8(pipe.name);
         HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
                                          nullptr);
         ASSERT_NE(server, INVALID_HANDLE_VALUE) << "CreateNamedPipeW failed with error " << GetLastError();
