@@ -1,6 +1,8 @@
-// run_captured: pipes on all three streams, both outputs read at once, every
-// child waited for, start failures as errors with the real errno. (Time
-// limits, the grace period and cancellation: tool_time_limits_test.cpp.)
+// run_captured on POSIX: tools ended by signals, every child waited for,
+// start failures as errors with the real errno, no pipe of one child held by
+// another, descendants that leave the tool's process group. (On every
+// system: run_captured_test.cpp; time limits, the grace period and
+// cancellation: tool_time_limits_test.cpp.)
 #include "golden/child_process.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,6 @@
 #include "runner/platform/launched_processes.hpp"
 #include "runner/platform/process_descendants.hpp"
 
-#include "runner/base/lossy_text.hpp"
 #include "selftest/posix/process_state.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
@@ -45,46 +46,12 @@ std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text());
 // True when every child of this process has been waited for.
 bool no_child_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
-TEST(RunCaptured, ReadsBothStreamsWholeWhenEachOutgrowsAPipe) {
-    // Standard error fills first: a runner that read the streams one after the
-    // other would wait forever here.
-    std::string expected;
-    for (int i = 1; i <= 150000; ++i) expected += std::to_string(i) + "\n";
-    CommandOutput out = run_ok(bash("seq 1 150000 >&2; seq 1 150000; head -c 1000000 /dev/zero >&2"));
-    EXPECT_EQ(exit_code_of(out), 0);
-    EXPECT_EQ(text_of(out.stdout_bytes), expected);
-    ASSERT_EQ(out.stderr_bytes.size(), expected.size() + 1000000);
-    EXPECT_EQ(text_of(out.stderr_bytes).substr(0, expected.size()), expected);
-    EXPECT_EQ(text_of(out.stderr_bytes).find_first_not_of('\0', expected.size()), std::string::npos);
-}
-
-TEST(RunCaptured, ChildReadingItsInputMeetsEndOfInput) {
-    CommandOutput out = run_ok(bash("wc -c; echo done"));
-    EXPECT_EQ(text_of(out.stdout_bytes), "0\ndone\n");
-}
-
 TEST(RunCaptured, ExitCodesAndSignals) {
-    EXPECT_EQ(exit_code_of(run_ok(bash("exit 0"))), 0);
-    EXPECT_EQ(exit_code_of(run_ok(bash("exit 42"))), 42);
-    EXPECT_EQ(exit_code_of(run_ok(bash("exit 255"))), 255);
     // Ended by a signal: no exit code.
     EXPECT_EQ(exit_code_of(run_ok(bash("kill -KILL $$"))), -1);
     EXPECT_EQ(exit_code_of(run_ok(bash("kill -TERM $$"))), -1);
-}
-
-TEST(RunCaptured, KeepsInvalidUtf8BytesExactly) {
-    CommandOutput out = run_ok(bash(R"(printf 'a\377b\342\202' >&2)"));
-    EXPECT_EQ(out.stderr_bytes, (Bytes{'a', 0xFF, 'b', 0xE2, 0x82}));
-    EXPECT_EQ(lossy_text(bytes_text(out.stderr_bytes)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-    EXPECT_TRUE(out.stdout_bytes.empty());
-}
-
-TEST(RunCaptured, EnvironmentEntriesApplyInOrderOverTheInheritedOnes) {
-    const char* path = std::getenv("PATH");
-    ASSERT_NE(path, nullptr);
-    CommandOutput out = run_ok(bash(R"(printf '%s|%s|%s' "$FIRST" "$SECOND" "$PATH")",
-                                    {{"FIRST", "one"}, {"SECOND", "a"}, {"SECOND", "b"}}));
-    EXPECT_EQ(text_of(out.stdout_bytes), std::string("one|b|") + path);
+    // A shell exit code passes through unchanged.
+    EXPECT_EQ(exit_code_of(run_ok(bash("exit 255"))), 255);
 }
 
 TEST(RunCaptured, ChildStartsInTheSuitesWorkingDirectory) {
