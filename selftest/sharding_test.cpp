@@ -11,7 +11,7 @@
 #include "runner/selection/selection.hpp"
 #include "runner/selection/shuffle.hpp"
 #include "selftest/case_table_fixture.hpp"
-#include "selftest/support/test_system.hpp"
+#include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/sandbox_home.hpp"
 #include "tests/golden_vesk.hpp"
@@ -80,16 +80,6 @@ TEST(ShardCases, ShardsTheFilteredListNotTheTable) {
     }
 }
 
-// What the whole-suite runs below leave out: nothing where bash runs; on
-// Windows the two delivery cases (golden_deliver, golden_deliver_no_target),
-// whose pipeline runs bash, which a Windows build cannot start under Wine.
-const char* const kDeliveryCases = "golden_deliver";
-
-std::vector<std::string> whole_suite_args(std::vector<std::string> args = {}) {
-    if (!selftest::bash_available()) args.insert(args.end(), {"--skip", kDeliveryCases});
-    return args;
-}
-
 // The suite executable, its output and exit code; explain and approve off
 // whatever the calling environment says.
 struct SuiteRun {
@@ -116,25 +106,21 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFile) {
+    // The delivery cases' pipeline needs a bash (the stand-in where none can be started).
+    suite::testing::ScopedBashForPipelines bash;
     std::vector<std::string> listed;
-    for (const std::string& line :
-         lines_of(run_suite_executable(whole_suite_args({"--list", "--format", "terse"}), {}).out)) {
+    for (const std::string& line : lines_of(run_suite_executable({"--list", "--format", "terse"}, {}).out)) {
         listed.push_back(line.substr(0, line.rfind(": ")));
     }
-    // Every registered case; where bash cannot run, all but the delivery cases.
-    std::size_t expected_listed = 0;
-    for (const CaseDescriptor& descriptor : suite::CaseRegistry) {
-        if (selftest::bash_available() || !descriptor.name.starts_with(kDeliveryCases)) ++expected_listed;
-    }
-    ASSERT_EQ(listed.size(), expected_listed);
+    ASSERT_EQ(listed.size(), suite::CaseRegistry.size());
 
     suite::SandboxHome scratch = check_ok(suite::create_temporary_directory());
     std::map<std::string, int> runs;
     for (int index = 0; index < 3; ++index) {
         const std::filesystem::path status = scratch.path() / ("status" + std::to_string(index));
-        SuiteRun shard = run_suite_executable(whole_suite_args(), {{"TEST_TOTAL_SHARDS", "3"},
-                                                                   {"TEST_SHARD_INDEX", std::to_string(index)},
-                                                                   {"TEST_SHARD_STATUS_FILE", status.string()}});
+        SuiteRun shard = run_suite_executable({}, {{"TEST_TOTAL_SHARDS", "3"},
+                                                   {"TEST_SHARD_INDEX", std::to_string(index)},
+                                                   {"TEST_SHARD_STATUS_FILE", status.string()}});
         EXPECT_EQ(shard.exit_code, 0) << shard.out << shard.err;
         EXPECT_TRUE(std::filesystem::exists(status)) << index;
         // Name positions index, index + 3, ... of the listed cases.
@@ -156,8 +142,8 @@ TEST(SuiteSharding, ThreeShardsRunEveryListedCaseExactlyOnceAndTouchTheStatusFil
 TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
     // Sharding comes first, so the order is the seed's order over the shard's
     // own names, and the same seed gives the same order again.
-    std::vector<std::string> args =
-        whole_suite_args({"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1"});
+    suite::testing::ScopedBashForPipelines bash;
+    std::vector<std::string> args = {"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1"};
     std::vector<suite::EnvironmentEntry> env{
         {"TEST_UNSTABLE_OK", "1"}, {"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}};
     auto started_order = [](const std::string& out) {
@@ -169,7 +155,6 @@ TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
         return names;
     };
     RunOptions options;
-    if (!selftest::bash_available()) options.skip = {kDeliveryCases};
     const std::vector<CaseDescriptor> registry(suite::CaseRegistry.begin(), suite::CaseRegistry.end());
     Admission shard = admit_cases(options, registry.size(),
                                   shard_cases(Sharding{3, 1}, select_cases(options, registry)));

@@ -177,11 +177,11 @@ TEST_F(FakeTool, EmptyVeskBinaryFailsWithTheLaunchMessage) {
                    "failed to run vesk.sh stop nosuchid: " + describe(selftest::missing_file_error()));
 }
 
-// The pipeline of golden_deliver runs the default tool; these need its build.
+// The pipeline of golden_deliver runs the default tool; these need its build,
+// and a bash for the pipeline (the stand-in where none can be started).
 class FakeSetupBeforeRealDelivery : public FakeTool {
 protected:
     void SetUp() override {
-        GOLDEN_SKIP_WITHOUT_BASH("golden_deliver's pipeline");
         if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
     }
 
@@ -192,6 +192,8 @@ protected:
     }
 
     fs::path log() const { return scripts_.path() / "runs.log"; }
+
+    testing::ScopedBashForPipelines bash_;
 };
 
 TEST_F(FakeSetupBeforeRealDelivery, DeliverPassesWhenSetupExitsNonZeroAndStopsAfterwards) {
@@ -221,20 +223,14 @@ TEST_F(FakeSetupBeforeRealDelivery, DeliverNoTargetIgnoresVeskBinary) {
 TEST(GoldenCases, AllNinePassTogetherAgainstTheStandInEachInItsOwnSandbox) {
     if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
     ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
-    // Where bash cannot be started (Windows under Wine), the two delivery
-    // cases, whose pipeline runs bash, are left out; the other seven run.
-    auto runs_here = [](std::string_view name) {
-        return selftest::bash_available() || !name.starts_with("golden_deliver");
-    };
+    testing::ScopedBashForPipelines bash;
     std::vector<CaseRun> runs(CaseRegistry.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < CaseRegistry.size(); ++i) {
-        if (!runs_here(CaseRegistry[i].name)) continue;
         threads.emplace_back([&runs, i] { runs[i] = run_registered_case(CaseRegistry[i].name); });
     }
     for (std::thread& thread : threads) thread.join();
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (!runs_here(CaseRegistry[i].name)) continue;
         EXPECT_TRUE(runs[i].passed) << CaseRegistry[i].name << ": " << runs[i].message;
         EXPECT_EQ(runs[i].captured, "") << CaseRegistry[i].name;
     }

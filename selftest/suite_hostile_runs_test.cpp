@@ -91,17 +91,10 @@ struct HostileRun {
 TEST(SuiteHostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
     const std::vector<std::string> pass = {"run " + testing::fake_word(kStandIn), "exit-last"};
     const std::vector<std::string> hang = {"sleep 600000"};
-    // Every registered case runs, but for the delivery cases where bash, which
-    // their pipeline needs, cannot be started.
-    std::vector<std::string> all_cases;
-    std::size_t cases = CaseRegistry.size();
-    if (!selftest::bash_available()) {
-        all_cases = {"--skip", "golden_deliver"};
-        for (const CaseDescriptor& descriptor : CaseRegistry) {
-            if (descriptor.name.starts_with("golden_deliver")) --cases;
-        }
-    }
-    const std::string all_pass = "test result: ok. " + std::to_string(cases) + " passed";
+    // Every registered case runs; the delivery cases' pipeline needs a bash
+    // (the stand-in where none can be started).
+    testing::ScopedBashForPipelines bash;
+    const std::string all_pass = "test result: ok. " + std::to_string(CaseRegistry.size()) + " passed";
     const std::string temporary = selftest::kTemporaryDirectoryVariable;
     const HostileRun runs[] = {
         {"fail-fast with tools that hang", {"-Zunstable-options", "--fail-fast", "--test-threads=4"},
@@ -116,7 +109,7 @@ TEST(SuiteHostileRuns, EndPromptlyWithTheRightStatusAndLeaveNothingBehind) {
          {{"GOLDEN_CASE_TIMEOUT", "0.5"}, {"VESK_TIMEOUT", "600"}}, 101, "GOLDEN_CASE_TIMEOUT=0.5 s", ""},
         {"unusable case time limit", {}, pass, {{"GOLDEN_CASE_TIMEOUT", "0"}}, 101, "",
          "error: GOLDEN_CASE_TIMEOUT should be a number of seconds greater than 0, such as 30 or 2.5, got `0`\n"},
-        {"a stack far too small", all_cases, pass, {{"TEST_MIN_STACK", "1"}}, 0, all_pass, ""},
+        {"a stack far too small", {}, pass, {{"TEST_MIN_STACK", "1"}}, 0, all_pass, ""},
         {"a temporary directory that does not exist", {"golden_setup"}, pass, {{temporary, "{sandboxes}/missing"}}, 101,
          "cannot create a sandbox directory in ", ""},
     };

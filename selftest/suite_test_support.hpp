@@ -16,17 +16,21 @@
 #include "golden_build_paths.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
+#include "runner/platform/process_text.hpp"
+#include "runner/values/utf8_path.hpp"
 #include "selftest/support/test_system.hpp"
 #include "tests/golden_vesk.hpp"
 
 namespace golden::suite::testing {
 
 // Sets (or with nothing, unsets) one variable and restores its old value on
-// release. Only for tests that run no other threads meanwhile.
+// release. Only for tests that run no other threads meanwhile. The old value
+// is read as the system keeps it (wide text on Windows, made UTF-8), so that
+// it comes back unchanged.
 class ScopedEnvironmentVariable {
 public:
-    ScopedEnvironmentVariable(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+    ScopedEnvironmentVariable(const char* name, std::optional<std::string> value)
+        : name_(name), old_(platform::environment_value(name)) {
         apply(value);
     }
     ~ScopedEnvironmentVariable() { apply(old_); }
@@ -43,13 +47,36 @@ private:
     std::optional<std::string> old_;
 };
 
-// Ends the test as skipped where bash cannot be started (a Windows build
-// under Wine): what it checks needs a bash script standing in for the tool,
-// or bash to feed one.
-#define GOLDEN_SKIP_WITHOUT_BASH(what)                                                          \
-    if (!::golden::selftest::bash_available())                                                 \
-    GTEST_SKIP() << what << " needs bash, a Linux program that this Windows build cannot start " \
-                            "under Wine"
+// golden_fake_shell, built as `bash` into a directory of its own: a stand-in
+// for bash that runs only the `echo WORD | PROGRAM ARG...` pipelines of the
+// delivery cases (selftest/fake_shell/fake_shell.cpp).
+inline std::filesystem::path fake_shell_directory() {
+    return path_from_utf8(std::string(GOLDEN_BINARY_DIR) + "/fake_shell").make_preferred();
+}
+
+inline std::filesystem::path fake_shell_path() {
+    return fake_shell_directory() / (std::string("bash") + GOLDEN_EXECUTABLE_SUFFIX);
+}
+
+// Where bash cannot be started (a Windows build under Wine), puts the
+// stand-in's directory first on PATH while it lives, so that the delivery
+// cases' pipeline runs, in this process and in the suites it starts. Where
+// bash runs it changes nothing, and the real bash runs the pipeline. Only for
+// tests that start no other threads before it is made or after it is gone.
+class ScopedBashForPipelines {
+public:
+    ScopedBashForPipelines() {
+        if (selftest::bash_available()) return;
+        // The system finds PATH whatever the case of its name (`Path`).
+        const std::optional<std::string> search = platform::environment_value("PATH");
+        std::string first = utf8_of(fake_shell_directory());
+        if (search && !search->empty()) first += selftest::kSearchPathSeparator + *search;
+        path_.emplace("PATH", first);
+    }
+
+private:
+    std::optional<ScopedEnvironmentVariable> path_;
+};
 
 // Writes an executable bash script `name` with `body` into `dir`.
 inline std::filesystem::path write_script(const std::filesystem::path& dir, const std::string& name,

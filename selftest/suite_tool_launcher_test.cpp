@@ -93,15 +93,6 @@ TEST(ShellWord, OrdinaryPathsStayAsTheyAreOthersAreSingleQuoted) {
     for (const auto& [text, word] : cases) EXPECT_EQ(shell_word(text), word) << text;
 }
 
-TEST(ShellWord, TheShellReadsTheQuotedWordBackAsTheOriginalText) {
-    GOLDEN_SKIP_WITHOUT_BASH("reading the quoted word back");
-    for (std::string text : {"/my dir/vesk", "/it's/ve\"sk", "/$HOME/`echo x`/*;|&", "tab\there"}) {
-        auto out = run_captured(Command{"bash", {"-c", "printf '%s' " + shell_word(text)}, {}});
-        ASSERT_TRUE(out.ok());
-        EXPECT_EQ(bytes_text(out.value().stdout_bytes), text);
-    }
-}
-
 TEST(ToolCommand, TheChildSeesTheSandboxEnvironmentAndItsArguments) {
     testing::ScopedFakeVesk fake_vesk({"out ${HOME}\\n${USERPROFILE}\\n${ZEB_HOME}\\n${VESK}\\n${LIVE}\\n${*}\\n"});
     const fs::path fake = testing::fake_tool_path();

@@ -26,6 +26,9 @@ void set_non_text_environment_variable(const std::string& name);
 // Windows, the first that GetTempPathW reads.
 extern const char* const kTemporaryDirectoryVariable;
 
+// The character between the directories of PATH: ':' on POSIX, ';' on Windows.
+extern const char kSearchPathSeparator;
+
 // Lets the user run `file` (mode 0755 on POSIX; Windows has no such bit, the
 // file name's extension decides there).
 void make_executable(const std::filesystem::path& file);
@@ -46,7 +49,8 @@ bool external_checkers_available();
 
 // Whether bash, and the bash scripts tests write to stand in for the tool, can
 // be started from here. A Windows build under Wine cannot start a Linux
-// program, and no Windows bash is there.
+// program, and no Windows bash is there; the tests that run the delivery
+// cases' pipeline use golden_fake_shell there (ScopedBashForPipelines).
 bool bash_available();
 
 // The errors this system reports for a missing file in an existing directory,

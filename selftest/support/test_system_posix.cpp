@@ -23,6 +23,8 @@ void set_non_text_environment_variable(const std::string& name) {
 
 const char* const kTemporaryDirectoryVariable = "TMPDIR";
 
+const char kSearchPathSeparator = ':';
+
 void make_executable(const std::filesystem::path& file) { ::chmod(file.c_str(), 0755); }
 
 ShellAnswer run_shell_command(const std::string& command_line) {

@@ -43,6 +43,8 @@ void set_non_text_environment_variable(const std::string& name) {
 
 const char* const kTemporaryDirectoryVariable = "TMP";
 
+const char kSearchPathSeparator = ';';
+
 void make_executable(const std::filesystem::path&) {}
 
 ShellAnswer run_shell_command(const std::string& command_line) {
