@@ -13,8 +13,9 @@ packages=(
   libgtest-dev      # the project's own tests
   libncurses-dev    # terminfo through libtinfo, for coloured reports
   ncurses-bin       # tic: tests compile small terminal descriptions
-  libxml2-utils     # xmllint: tests check every JUnit document is well-formed XML
-  python3           # tests check every JSON line with a real JSON parser
+  libxml2-utils     # xmllint: tests check JUnit documents against the schemas and a second time for well-formedness
+  python3           # POSIX tests and benchmarks run small scripts; the Windows build's JSON reports are checked from outside
+  nlohmann-json3-dev  # header-only strict JSON parser the tests read JSON reports with, in the Windows build too
   bash              # the golden suite pipes input to the tool through bash
   pkgconf           # pkg-config: the example suite is built against the installed .pc files too
   clang-14          # the fuzz targets (scripts/fuzz.sh)

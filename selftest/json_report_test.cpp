@@ -10,9 +10,9 @@
 #include "runner/base/lossy_text.hpp"
 #include "runner/report/json_text.hpp"
 #include "selftest/case_table_fixture.hpp"
-#include "selftest/external_checks.hpp"
 #include "selftest/hostile_bytes.hpp"
 #include "selftest/recording_output.hpp"
+#include "selftest/report_parsers.hpp"
 
 namespace golden {
 namespace {
@@ -60,7 +60,6 @@ TEST(JsonEscape, EscapesQuoteBackslashAndControlsOnly) {
         expected_hex += to_hex(c.text) + "\n";
     }
     // A real parser reads every escaped text back as the original bytes.
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_EQ(fixture::decode_json_strings_to_hex(literals), expected_hex);
 }
 
@@ -169,7 +168,6 @@ TEST(JsonReport, ResultLineForEachOutcome) {
         EXPECT_EQ(output->writes[0], c.expected + "\n");
         all_lines += output->writes[0];
     }
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::parses_as_json_lines(all_lines));
 }
 
@@ -186,7 +184,6 @@ TEST(JsonReport, EveryKindOfToolOutputParsesAndDecodesToItsLossyText) {
         lines += output->writes[0];
         expected_hex += to_hex(lossy_text(bytes)) + "\n";
     }
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     ASSERT_TRUE(fixture::parses_as_json_lines(lines));
     EXPECT_EQ(fixture::decode_json_member_to_hex(lines, "stdout"), expected_hex);
     EXPECT_EQ(fixture::decode_json_member_to_hex(lines, "message"), expected_hex);
@@ -224,7 +221,6 @@ TEST(JsonReport, PassingRunStream) {
         "\"filtered_out\": 0, \"exec_time\": 1.5 }\n",
     };
     EXPECT_EQ(output->writes, expected);
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
 }
 
@@ -247,7 +243,6 @@ TEST(JsonReport, FailingShuffledRunEndsFailed) {
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3, \"shuffle_seed\": 18446744073709551615 }\n"
               "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 1, \"ignored\": 1, "
               "\"measured\": 0, \"filtered_out\": 6, \"exec_time\": 0 }\n");
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
 }
 
@@ -301,7 +296,6 @@ TEST(JsonReport, ListingLines) {
         "\"ignored\": 1 }\n",
     };
     EXPECT_EQ(output->writes, expected);
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
 }
 

@@ -6,9 +6,9 @@
 
 #include "runner/report/junit_text.hpp"
 #include "selftest/case_table_fixture.hpp"
-#include "selftest/external_checks.hpp"
 #include "selftest/hostile_bytes.hpp"
 #include "selftest/recording_output.hpp"
+#include "selftest/report_parsers.hpp"
 
 namespace golden {
 namespace {
@@ -40,11 +40,8 @@ TEST(JunitText, CdataNeverHoldsALineBreakOrAnEarlyEnd) {
         EXPECT_EQ(to_cdata(c.text), c.expected) << c.text;
         EXPECT_EQ(to_cdata(c.text).find('\n'), std::string::npos);
         // Wrapped in an element, the sections read back as the text.
-        if (fixture::external_checkers_available()) {
-            EXPECT_TRUE(fixture::is_well_formed_xml("<out>" + to_cdata(c.text) + "</out>"));
-        }
+        EXPECT_TRUE(fixture::is_well_formed_xml("<out>" + to_cdata(c.text) + "</out>"));
     }
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
 }
 
 TEST(JunitText, AttributeEscapingKeepsDocumentsWellFormedOnOneLine) {
@@ -61,11 +58,8 @@ TEST(JunitText, AttributeEscapingKeepsDocumentsWellFormedOnOneLine) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xml_attribute_escape(c.text), c.expected) << c.text;
-        if (fixture::external_checkers_available()) {
-            EXPECT_TRUE(fixture::is_well_formed_xml("<e a=\"" + xml_attribute_escape(c.text) + "\"/>"));
-        }
+        EXPECT_TRUE(fixture::is_well_formed_xml("<e a=\"" + xml_attribute_escape(c.text) + "\"/>"));
     }
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
 }
 
 TEST(JunitText, CharacterDataReplacesWhatXmlCannotHold) {
@@ -78,11 +72,8 @@ TEST(JunitText, CharacterDataReplacesWhatXmlCannotHold) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xml_character_data(c.text), c.expected) << c.text;
-        if (fixture::external_checkers_available()) {
-            EXPECT_TRUE(fixture::is_well_formed_xml("<out>" + to_cdata(xml_character_data(c.text)) + "</out>"));
-        }
+        EXPECT_TRUE(fixture::is_well_formed_xml("<out>" + to_cdata(xml_character_data(c.text)) + "</out>"));
     }
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
 }
 
 struct SplitCase {
@@ -170,7 +161,6 @@ TEST(JunitReport, PassingRunOfTheGoldenNames) {
     // Declaration, <testsuites>, suite start, two pieces per case, five closing pieces.
     EXPECT_EQ(document.output->writes.size(), 3u + 2 * 9 + 5);
     document.expect_single_line_pieces();
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::is_well_formed_xml(document.output->bytes()));
 }
 
@@ -220,7 +210,6 @@ TEST(JunitReport, FailingRunWithEveryOutcome) {
         closing;
     EXPECT_EQ(document.output->bytes(), expected);
     document.expect_single_line_pieces();
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::is_well_formed_xml(document.output->bytes()));
 }
 
@@ -239,7 +228,6 @@ TEST(JunitReport, EveryKindOfToolOutputMakesAWellFormedDocument) {
     summary.total = results.size();
     EXPECT_FALSE(document.run(results, summary));
     document.expect_single_line_pieces();
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::is_well_formed_xml(document.output->bytes()));
 }
 

@@ -11,8 +11,8 @@
 
 #include "runner/report/json_report.hpp"
 #include "selftest/case_table_fixture.hpp"
-#include "selftest/external_checks.hpp"
 #include "selftest/recording_output.hpp"
+#include "selftest/report_parsers.hpp"
 #include "selftest/support/test_system.hpp"
 #include "golden/sandbox_home.hpp"
 
@@ -115,7 +115,6 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
     EXPECT_EQ(output->writes.back(),
               "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 0, \"total\": 9, "
               "\"ignored\": 0 }\n");
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
     EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
 
     // With --ignored and no ignored case: the discovery line and all counts zero.

@@ -13,7 +13,7 @@
 #include <regex>
 
 #include "runner/base/environment.hpp"
-#include "selftest/external_checks.hpp"
+#include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/golden_compare.hpp"
@@ -123,15 +123,11 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     const suite::CommandOutput& output = ran.value();
     // The machine-readable formats must stay valid for the programs that read them.
     std::string raw_stdout(suite::bytes_text(output.stdout_bytes));
-    const bool checked_externally =
-        scenario.name.find("json") != std::string::npos || scenario.name.starts_with("junit");
-    if (fixture::external_checkers_available()) {
-        if (scenario.name.find("json") != std::string::npos) {
-            EXPECT_TRUE(fixture::parses_as_json_lines(raw_stdout));
-        }
-        if (scenario.name.starts_with("junit")) {
-            EXPECT_TRUE(fixture::is_well_formed_xml(raw_stdout));
-        }
+    if (scenario.name.find("json") != std::string::npos) {
+        EXPECT_TRUE(fixture::parses_as_json_lines(raw_stdout));
+    }
+    if (scenario.name.starts_with("junit")) {
+        EXPECT_TRUE(fixture::is_well_formed_xml(raw_stdout));
     }
 
     std::string actual = "status: " + describe_status(output) + "\n--- stdout ---\n" +
@@ -150,9 +146,6 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     std::string expected = read_text(approved);
     if (actual == expected) {
         fs::remove(unapproved);
-        if (checked_externally) {
-            GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
-        }
         return;
     }
     write_file(unapproved, actual);

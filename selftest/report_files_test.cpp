@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runner/report/json_report.hpp"
-#include "selftest/external_checks.hpp"
+#include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden_build_paths.hpp"
@@ -105,10 +107,9 @@ TEST(FailedCheckMessage, TheFirstLineOfTheMessageThatFailedTheCase) {
     for (const Row& row : rows) EXPECT_EQ(failed_check_message(row.completed), row.message) << row.title;
 }
 
-// Validates `file` against the schema `schema` (a file of selftest/schemas).
-// Passes unchecked where xmllint cannot run; the test then ends as skipped.
+// Validates `file` against the schema `schema` (a file of selftest/schemas),
+// with xmllint.
 ::testing::AssertionResult valid_against(const fs::path& file, const std::string& schema) {
-    if (!fixture::external_checkers_available()) return ::testing::AssertionSuccess();
     const std::string path = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/" + schema;
     const fixture::ToolAnswer answer =
         fixture::run_tool("/usr/bin/xmllint --noout --schema '" + path + "' '" + file.string() + "' 2>&1", "");
@@ -130,64 +131,90 @@ protected:
     fs::path junit_path() const { return scratch_.path() / "report.xml"; }
     fs::path json_path() const { return scratch_.path() / "report.json"; }
 
+    // A run of three cases, one passing, one failing and one ignored, through
+    // the report files and through a JSON report into `json_lines` beside
+    // them. `broken_off` is called when two of them have ended, with the run
+    // not yet ended; the run ends after it.
+    void run_three_cases(const std::shared_ptr<MemoryOutput>& json_lines, const std::function<void()>& broken_off) {
+        ReportFiles report = files();
+        JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
+        const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
+        const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
+        const CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+
+        const std::vector<ReportFormatter*> formatters{&report, &json};
+        for (ReportFormatter* formatter : formatters) {
+            ASSERT_TRUE(formatter->report_run_start(3, std::nullopt).ok());
+            for (const CompletedCase* completed : {&passed, &failed}) {
+                ASSERT_TRUE(formatter->report_case_start(completed->desc).ok());
+                ASSERT_TRUE(formatter->report_case_result(*completed).ok());
+            }
+        }
+        broken_off();
+
+        RunSummary summary;
+        summary.total = 3;
+        summary.passed = 1;
+        summary.failed = 1;
+        summary.ignored = 1;
+        summary.exec_time = std::chrono::milliseconds(1500);
+        for (ReportFormatter* formatter : formatters) {
+            ASSERT_TRUE(formatter->report_case_result(ignored).ok());
+            auto verdict = formatter->report_run_end(summary);
+            ASSERT_TRUE(verdict.ok());
+            EXPECT_FALSE(verdict.value());
+        }
+    }
+
     SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
 };
 
 TEST_F(ReportFilesRun, EachResultLeavesWholeFilesAndTheEndAddsTheCounts) {
-    ReportFiles report = files();
     auto json_lines = std::make_shared<MemoryOutput>();
-    JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
-    const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
-    const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
-    const CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
-
-    for (ReportFormatter* formatter : {static_cast<ReportFormatter*>(&report), static_cast<ReportFormatter*>(&json)}) {
-        ASSERT_TRUE(formatter->report_run_start(3, std::nullopt).ok());
-        for (const CompletedCase* completed : {&passed, &failed}) {
-            ASSERT_TRUE(formatter->report_case_start(completed->desc).ok());
-            ASSERT_TRUE(formatter->report_case_result(*completed).ok());
+    run_three_cases(json_lines, [&] {
+        // Broken off here: the files hold the two finished cases.
+        EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
+        EXPECT_TRUE(fixture::parses_as_json_lines(json_lines->bytes()));
+        const std::string document = suite::testing::read_text(junit_path());
+        for (const std::string& piece :
+             {std::string("<testsuite name=\"test\" package=\"test\" id=\"0\" timestamp=\""),
+              std::string("\" hostname=\"build-host\" tests=\"2\" failures=\"1\" errors=\"0\" time=\""),
+              std::string("<testcase classname=\"integration\" name=\"golden_list_empty\" time=\""),
+              std::string("<testcase classname=\"integration\" name=\"golden_setup\" time=\""),
+              std::string("<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
+                          "type=\"assert\">GOLDEN_EXPLAIN: the tool run of this case\n"),
+              std::string("  left: 1\n right: 0\n"), std::string("&lt;&amp;&gt;</failure>")}) {
+            EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
         }
-    }
-    // Broken off here: the files hold the two finished cases.
-    EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
-    std::string document = suite::testing::read_text(junit_path());
-    for (const std::string& piece :
-         {std::string("<testsuite name=\"test\" package=\"test\" id=\"0\" timestamp=\""),
-          std::string("\" hostname=\"build-host\" tests=\"2\" failures=\"1\" errors=\"0\" time=\""),
-          std::string("<testcase classname=\"integration\" name=\"golden_list_empty\" time=\""),
-          std::string("<testcase classname=\"integration\" name=\"golden_setup\" time=\""),
-          std::string("<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
-                      "type=\"assert\">GOLDEN_EXPLAIN: the tool run of this case\n"),
-          std::string("  left: 1\n right: 0\n"), std::string("&lt;&amp;&gt;</failure>")}) {
-        EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
-    }
-    EXPECT_EQ(document.find("printed while passing"), std::string::npos) << document;
-    EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
-    EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
+        EXPECT_EQ(document.find("printed while passing"), std::string::npos) << document;
+        EXPECT_TRUE(fixture::is_well_formed_xml(document));
+    });
 
-    RunSummary summary;
-    summary.total = 3;
-    summary.passed = 1;
-    summary.failed = 1;
-    summary.ignored = 1;
-    summary.exec_time = std::chrono::milliseconds(1500);
-    for (ReportFormatter* formatter : {static_cast<ReportFormatter*>(&report), static_cast<ReportFormatter*>(&json)}) {
-        ASSERT_TRUE(formatter->report_case_result(ignored).ok());
-        auto verdict = formatter->report_run_end(summary);
-        ASSERT_TRUE(verdict.ok());
-        EXPECT_FALSE(verdict.value());
-    }
     EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
-    document = suite::testing::read_text(junit_path());
+    EXPECT_TRUE(fixture::parses_as_json_lines(json_lines->bytes()));
+    const std::string document = suite::testing::read_text(junit_path());
     EXPECT_NE(document.find("tests=\"2\" failures=\"1\" errors=\"0\" time=\"1.5\">"), std::string::npos) << document;
     EXPECT_NE(document.find("<system-out>ignored: golden_deliver\n</system-out>"), std::string::npos) << document;
-    EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
-    EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
+    EXPECT_TRUE(fixture::is_well_formed_xml(document));
     // Renamed into place: no temporary file is left beside them.
     for (const auto& entry : fs::directory_iterator(scratch_.path())) {
         EXPECT_TRUE(entry.path() == junit_path() || entry.path() == json_path()) << entry.path();
     }
-    GOLDEN_SKIP_WITHOUT_EXTERNAL_CHECKERS();
+}
+
+// Both JUnit schemas the repository keeps accept the file, broken off and
+// ended. Only xmllint checks a schema here; where it cannot be started (a
+// Windows build under Wine) the test is skipped, and the file's form is still
+// checked by the test above.
+TEST_F(ReportFilesRun, BothJunitSchemasAcceptTheFileBrokenOffAndEnded) {
+    if (!selftest::xmllint_available()) GTEST_SKIP() << "xmllint, which checks the schemas, cannot be started here";
+    auto json_lines = std::make_shared<MemoryOutput>();
+    run_three_cases(json_lines, [&] {
+        EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
+        EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
+    });
+    EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
+    EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
 }
 
 TEST_F(ReportFilesRun, AFileThatCannotBeWrittenEndsTheRunWithAnErrorNamingItsVariable) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "selftest/external_checks.hpp"
+#include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "golden/tool_launcher.hpp"

@@ -10,7 +10,7 @@
 
 #include "golden/case_files/case_file_runner.hpp"
 #include "golden_build_paths.hpp"
-#include "selftest/external_checks.hpp"
+#include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/sandbox_home.hpp"

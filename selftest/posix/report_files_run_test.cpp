@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "selftest/external_checks.hpp"
+#include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/sandbox_home.hpp"

@@ -42,10 +42,10 @@ struct ShellAnswer {
 // its standard output.
 ShellAnswer run_shell_command(const std::string& command_line);
 
-// Whether the independent checkers of report output (python3's JSON parser,
-// xmllint) can be started from here: Linux programs, which a Windows build
-// running under Wine cannot start.
-bool external_checkers_available();
+// Whether xmllint can be started from here, as a second opinion on XML
+// documents and to check them against a schema: a Linux program, which a
+// Windows build running under Wine cannot start.
+bool xmllint_available();
 
 // Whether bash, and the bash scripts tests write to stand in for the tool, can
 // be started from here. A Windows build under Wine cannot start a Linux

@@ -39,7 +39,7 @@ ShellAnswer run_shell_command(const std::string& command_line) {
     return answer;
 }
 
-bool external_checkers_available() { return true; }
+bool xmllint_available() { return true; }
 
 bool bash_available() { return true; }
 

@@ -58,7 +58,7 @@ ShellAnswer run_shell_command(const std::string& command_line) {
     return answer;
 }
 
-bool external_checkers_available() { return false; }
+bool xmllint_available() { return false; }
 
 bool bash_available() { return false; }
 
