@@ -1,6 +1,7 @@
 // The report files beside the console report: which variables name them, the
-// JUnit timestamp and failure message, a run that ends or breaks off, both
-// JUnit schemas the repository keeps, and a file that cannot be written.
+// JUnit timestamp and failure message, a run that ends or breaks off, and a
+// file that cannot be written. (Both JUnit schemas the repository keeps:
+// posix/report_files_run_test.cpp.)
 #include "runner/report/report_files.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "runner/report/json_report.hpp"
+#include "selftest/report_files_run.hpp"
 #include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
@@ -18,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using suite::SandboxHome;
+using report_files_testing::completed_case;
+using report_files_testing::kFailureOutput;
+using report_files_testing::ReportFilesRun;
 
 TEST(ReportFilePaths, TheVariablesThatNameEachFile) {
     struct Row {
@@ -68,21 +73,6 @@ TEST(JunitTimestamp, DateAndTimeInUtcWithoutAZone) {
     EXPECT_EQ(junit_timestamp(sys_days{2026y / December / 16} + milliseconds(999)), "2026-12-16T00:00:00");
 }
 
-CompletedCase completed_case(std::string name, Outcome outcome, std::string output = "") {
-    CompletedCase completed;
-    completed.desc.descriptor.name = std::move(name);
-    completed.desc.descriptor.kind = CaseKind::Integration;
-    completed.outcome = std::move(outcome);
-    completed.output = std::move(output);
-    return completed;
-}
-
-const std::string kFailureOutput =
-    "GOLDEN_EXPLAIN: the tool run of this case\n  command: vesk list\n"
-    "\nthread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:42:5:\n"
-    "assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0\n"
-    "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
-
 TEST(FailedCheckMessage, TheFirstLineOfTheMessageThatFailedTheCase) {
     struct Row {
         const char* title;
@@ -106,68 +96,6 @@ TEST(FailedCheckMessage, TheFirstLineOfTheMessageThatFailedTheCase) {
     };
     for (const Row& row : rows) EXPECT_EQ(failed_check_message(row.completed), row.message) << row.title;
 }
-
-// Validates `file` against the schema `schema` (a file of selftest/schemas),
-// with xmllint.
-::testing::AssertionResult valid_against(const fs::path& file, const std::string& schema) {
-    const std::string path = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/" + schema;
-    const fixture::ToolAnswer answer =
-        fixture::run_tool("/usr/bin/xmllint --noout --schema '" + path + "' '" + file.string() + "' 2>&1", "");
-    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << schema << " rejects:\n"
-                                         << suite::testing::read_text(file) << "\n"
-                                         << answer.output;
-}
-
-class ReportFilesRun : public ::testing::Test {
-protected:
-    ReportFiles files() {
-        ReportFilePaths paths;
-        paths.junit = junit_path();
-        paths.junit_variable = "GOLDEN_JUNIT_FILE";
-        paths.json = json_path();
-        return ReportFiles(std::move(paths), ReportSettings{}, "build-host");
-    }
-    fs::path junit_path() const { return scratch_.path() / "report.xml"; }
-    fs::path json_path() const { return scratch_.path() / "report.json"; }
-
-    // A run of three cases, one passing, one failing and one ignored, through
-    // the report files and through a JSON report into `json_lines` beside
-    // them. `broken_off` is called when two of them have ended, with the run
-    // not yet ended; the run ends after it.
-    void run_three_cases(const std::shared_ptr<MemoryOutput>& json_lines, const std::function<void()>& broken_off) {
-        ReportFiles report = files();
-        JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
-        const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
-        const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
-        const CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
-
-        const std::vector<ReportFormatter*> formatters{&report, &json};
-        for (ReportFormatter* formatter : formatters) {
-            ASSERT_TRUE(formatter->report_run_start(3, std::nullopt).ok());
-            for (const CompletedCase* completed : {&passed, &failed}) {
-                ASSERT_TRUE(formatter->report_case_start(completed->desc).ok());
-                ASSERT_TRUE(formatter->report_case_result(*completed).ok());
-            }
-        }
-        broken_off();
-
-        RunSummary summary;
-        summary.total = 3;
-        summary.passed = 1;
-        summary.failed = 1;
-        summary.ignored = 1;
-        summary.exec_time = std::chrono::milliseconds(1500);
-        for (ReportFormatter* formatter : formatters) {
-            ASSERT_TRUE(formatter->report_case_result(ignored).ok());
-            auto verdict = formatter->report_run_end(summary);
-            ASSERT_TRUE(verdict.ok());
-            EXPECT_FALSE(verdict.value());
-        }
-    }
-
-    SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
-};
 
 TEST_F(ReportFilesRun, EachResultLeavesWholeFilesAndTheEndAddsTheCounts) {
     auto json_lines = std::make_shared<MemoryOutput>();
@@ -200,21 +128,6 @@ TEST_F(ReportFilesRun, EachResultLeavesWholeFilesAndTheEndAddsTheCounts) {
     for (const auto& entry : fs::directory_iterator(scratch_.path())) {
         EXPECT_TRUE(entry.path() == junit_path() || entry.path() == json_path()) << entry.path();
     }
-}
-
-// Both JUnit schemas the repository keeps accept the file, broken off and
-// ended. Only xmllint checks a schema here; where it cannot be started (a
-// Windows build under Wine) the test is skipped, and the file's form is still
-// checked by the test above.
-TEST_F(ReportFilesRun, BothJunitSchemasAcceptTheFileBrokenOffAndEnded) {
-    if (!selftest::xmllint_available()) GTEST_SKIP() << "xmllint, which checks the schemas, cannot be started here";
-    auto json_lines = std::make_shared<MemoryOutput>();
-    run_three_cases(json_lines, [&] {
-        EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
-        EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
-    });
-    EXPECT_TRUE(valid_against(junit_path(), "JUnit.xsd"));
-    EXPECT_TRUE(valid_against(junit_path(), "junit-10.xsd"));
 }
 
 TEST_F(ReportFilesRun, AFileThatCannotBeWrittenEndsTheRunWithAnErrorNamingItsVariable) {

@@ -10,9 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
+#include "golden_build_paths.hpp"
 #include "selftest/support/test_system.hpp"
 
 namespace golden::fixture {
@@ -56,5 +58,16 @@ std::string decode_json_member_to_hex(const std::string& lines, const std::strin
 // `document` is well-formed XML 1.0 in UTF-8, by the project's own check and,
 // where it can be started, by xmllint too.
 ::testing::AssertionResult is_well_formed_xml(const std::string& document);
+
+// Validates `file` against `schema`, a file of selftest/schemas, with
+// xmllint (a Linux program).
+inline ::testing::AssertionResult valid_against_schema(const std::filesystem::path& file, const std::string& schema) {
+    const std::string path = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/" + schema;
+    const ToolAnswer answer = run_tool("/usr/bin/xmllint --noout --schema '" + path + "' '" + file.string() + "' 2>&1", "");
+    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
+    std::ifstream in(file, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ::testing::AssertionFailure() << schema << " rejects:\n" << document << "\n" << answer.output;
+}
 
 }  // namespace golden::fixture

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "selftest/report_files_run.hpp"
 #include "selftest/report_parsers.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
@@ -32,14 +33,6 @@ FixtureRun run_fixture(std::vector<std::string> args, std::vector<EnvironmentEnt
 
 // Times, thread ids and bench figures differ from run to run.
 std::string without_numbers(const std::string& text) { return std::regex_replace(text, std::regex(R"(\d+)"), "#"); }
-
-::testing::AssertionResult valid_against(const fs::path& file, const std::string& schema) {
-    const std::string path = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/" + schema;
-    const fixture::ToolAnswer answer =
-        fixture::run_tool("/usr/bin/xmllint --noout --schema '" + path + "' '" + file.string() + "' 2>&1", "");
-    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << schema << " rejects:\n" << testing::read_text(file) << answer.output;
-}
 
 TEST(ReportFilesOfARun, TheConsoleReportStaysAsItIsBesideTheFiles) {
     const std::vector<std::string> serial = {"--test-threads", "1"};
@@ -77,9 +70,24 @@ TEST(ReportFilesOfARun, TheConsoleReportStaysAsItIsBesideTheFiles) {
               "<system-out>ignored: ignored::with_reason\nignored: ignored::without_reason\n</system-out>"}) {
             EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
         }
-        EXPECT_TRUE(valid_against(junit, "JUnit.xsd"));
-        EXPECT_TRUE(valid_against(junit, "junit-10.xsd"));
+        EXPECT_TRUE(fixture::valid_against_schema(junit, "JUnit.xsd"));
+        EXPECT_TRUE(fixture::valid_against_schema(junit, "junit-10.xsd"));
     }
+}
+
+// Both JUnit schemas the repository keeps accept the report file, broken off
+// and ended. (The files the Windows executables write are checked against
+// them from outside, by the host_parsers tests.)
+using report_files_testing::ReportFilesRun;
+
+TEST_F(ReportFilesRun, BothJunitSchemasAcceptTheFileBrokenOffAndEnded) {
+    auto json_lines = std::make_shared<MemoryOutput>();
+    run_three_cases(json_lines, [&] {
+        EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "JUnit.xsd"));
+        EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "junit-10.xsd"));
+    });
+    EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "JUnit.xsd"));
+    EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "junit-10.xsd"));
 }
 
 }  // namespace
