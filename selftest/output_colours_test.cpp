@@ -80,13 +80,18 @@ TEST(OutputColours, FollowTheReportsColourDecision) {
 // golden_list_empty of the suite executable against a tool whose standard
 // output differs from the (empty) golden file.
 std::string explained_failure(const std::string& color) {
-    suite::SandboxHome scripts = check_ok(suite::create_temporary_directory());
-    auto fake = suite::testing::write_script(
-        scripts.path(), "fake-vesk", "echo changed; echo 'No online listeners. Pass --all to include offline.' >&2");
+    using suite::testing::fake_err;
+    using suite::testing::fake_out;
+    const std::string actions =
+        suite::testing::fake_actions({fake_out("changed\n"), fake_err("No online listeners. Pass --all to include offline.\n")});
     auto ran = suite::run_captured(suite::Command{
         std::string(GOLDEN_BINARY_DIR) + "/golden_vesk" + GOLDEN_EXECUTABLE_SUFFIX,
         {"--exact", "golden_list_empty", "--color", color},
-        {{"VESK_BINARY", fake.string()}, {"GOLDEN_EXPLAIN", "1"}, {"GOLDEN_APPROVE", "0"}, {"TERM", "xterm"}}});
+        {{"VESK_BINARY", suite::testing::fake_tool_path().string()},
+         {"FAKE_TOOL_ACTIONS", actions},
+         {"GOLDEN_EXPLAIN", "1"},
+         {"GOLDEN_APPROVE", "0"},
+         {"TERM", "xterm"}}});
     EXPECT_TRUE(ran.ok());
     return ran.ok() ? std::string(suite::bytes_text(ran.value().stdout_bytes)) : "";
 }
