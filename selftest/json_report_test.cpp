@@ -19,16 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fixture::RecordingOutput;
-
-std::string to_hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 0xf]);
-    }
-    return hex;
-}
+using fixture::to_hex;
 
 struct EscapeCase {
     std::string text;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "golden_build_paths.hpp"
 #include "selftest/support/test_system.hpp"
@@ -39,6 +40,9 @@ inline ToolAnswer run_tool(const std::string& command, const std::string& input)
     std::filesystem::remove(path, ignored);
     return ToolAnswer{answer.exit_status, std::move(answer.output)};
 }
+
+// `bytes` in lowercase hexadecimal, two digits a byte.
+std::string to_hex(std::string_view bytes);
 
 // Every line is strict UTF-8 (no byte order mark either) and one JSON object
 // whose objects name each member once. A line ends at each line feed; the

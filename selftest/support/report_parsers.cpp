@@ -55,6 +55,8 @@ Result<Json, std::string> parse_json(std::string_view line) {
     }
 }
 
+}  // namespace
+
 std::string to_hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
@@ -64,8 +66,6 @@ std::string to_hex(std::string_view bytes) {
     }
     return hex;
 }
-
-}  // namespace
 
 ::testing::AssertionResult parses_as_json_lines(const std::string& text) {
     const std::vector<std::string_view> lines = lines_of(text);
