@@ -22,10 +22,14 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/platform/files.hpp"
 #include "runner/platform/process_text.hpp"
 #include "selftest/fake_shell/fake_shell_system.hpp"
 
 namespace golden::fake_shell {
+
+void write_error(std::string_view text) { (void)platform::write_fully(platform::standard_error(), text); }
+
 namespace {
 
 // The exit code for a script this program does not understand.

@@ -2,6 +2,8 @@
 // input before the program starts, and posix_spawnp.
 #include "selftest/fake_shell/fake_shell_system.hpp"
 
+#include "runner/platform/files.hpp"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
@@ -17,24 +19,12 @@ namespace golden::fake_shell {
 
 namespace {
 
-bool write_all(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 int cannot_start(const std::string& program, const std::string& why) {
     write_error("golden_fake_shell: " + program + ": " + why + "\n");
     return kCannotStart;
 }
 
 }  // namespace
-
-void write_error(std::string_view text) { write_all(STDERR_FILENO, text); }
 
 int run_with_input(const std::string& program, const std::vector<std::string>& args, std::string_view input) {
     // The input goes into the pipe before the program starts, so that this
@@ -43,7 +33,7 @@ int run_with_input(const std::string& program, const std::vector<std::string>& a
     if (input.size() > PIPE_BUF) return cannot_start(program, "the input is longer than a pipe holds");
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return cannot_start(program, std::string("pipe: ") + ::strerror(errno));
-    const bool written = write_all(ends[1], input);
+    const bool written = platform::write_fully(ends[1], input) == 0;
     ::close(ends[1]);
     if (!written) {
         ::close(ends[0]);

@@ -18,7 +18,7 @@ constexpr int kCannotStart = 127;
 // it), or kCannotStart after a message on standard error.
 int run_with_input(const std::string& program, const std::vector<std::string>& args, std::string_view input);
 
-// Writes `text` to standard error, bytes unchanged.
+// Writes `text` to standard error, bytes unchanged (fake_shell.cpp).
 void write_error(std::string_view text);
 
 }  // namespace golden::fake_shell

@@ -5,22 +5,13 @@
 
 #include <windows.h>
 
+#include "runner/platform/files.hpp"
 #include "runner/platform/windows_command_line.hpp"
 #include "runner/platform/windows_text.hpp"
 
 namespace golden::fake_shell {
 
 namespace {
-
-bool write_all(HANDLE handle, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
-        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
 
 int cannot_start(const std::string& program, const std::string& why) {
     write_error("golden_fake_shell: " + program + ": " + why + "\n");
@@ -45,11 +36,6 @@ std::wstring program_file(const std::string& program) {
 
 }  // namespace
 
-void write_error(std::string_view text) {
-    HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) write_all(handle, text);
-}
-
 int run_with_input(const std::string& program, const std::vector<std::string>& args, std::string_view input) {
     // The input goes into the pipe before the program starts, with the pipe
     // asked to hold all of it, so that this process never waits on a reader.
@@ -60,7 +46,7 @@ int run_with_input(const std::string& program, const std::vector<std::string>& a
     if (!::CreatePipe(&read_end, &write_end, nullptr, static_cast<DWORD>(kLargestInput))) {
         return cannot_start(program, "CreatePipe: " + describe(platform::last_windows_error()));
     }
-    const bool written = write_all(write_end, input);
+    const bool written = platform::write_fully(reinterpret_cast<platform::NativeFile>(write_end), input) == 0;
     ::CloseHandle(write_end);
     if (!written) {
         ::CloseHandle(read_end);

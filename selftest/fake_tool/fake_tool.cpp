@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "runner/platform/files.hpp"
 #include "selftest/fake_tool/fake_tool_system.hpp"
 
 namespace golden::fake_tool {
@@ -49,6 +50,16 @@ namespace fs = std::filesystem;
 
 // The exit code for an action this system cannot do, or a malformed one.
 constexpr int kCannot = 125;
+
+enum class OutputStream { Stdout, Stderr };
+
+// Writes every byte unchanged, through the runner's own write loop; false
+// when the stream is closed or the write fails.
+bool write_all(OutputStream stream, std::string_view bytes) {
+    const platform::NativeFile file =
+        stream == OutputStream::Stdout ? platform::standard_output() : platform::standard_error();
+    return platform::write_fully(file, bytes) == 0;
+}
 
 struct Context {
     std::vector<std::string> args;  // the tool's arguments

@@ -13,17 +13,6 @@ extern char** environ;
 
 namespace golden::fake_tool {
 
-bool write_all(OutputStream stream, std::string_view bytes) {
-    const int descriptor = stream == OutputStream::Stdout ? STDOUT_FILENO : STDERR_FILENO;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 std::string read_all_input() {
     std::string input;
     char buffer[65536];

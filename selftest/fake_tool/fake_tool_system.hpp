@@ -10,12 +10,6 @@
 
 namespace golden::fake_tool {
 
-enum class OutputStream { Stdout, Stderr };
-
-// Writes every byte unchanged (no line-ending translation); false when the
-// stream is closed or the write fails.
-bool write_all(OutputStream stream, std::string_view bytes);
-
 // Reads standard input to its end, bytes unchanged.
 std::string read_all_input();
 

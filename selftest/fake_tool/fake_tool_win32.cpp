@@ -9,18 +9,6 @@
 
 namespace golden::fake_tool {
 
-bool write_all(OutputStream stream, std::string_view bytes) {
-    HANDLE handle = ::GetStdHandle(stream == OutputStream::Stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
-        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 std::string read_all_input() {
     std::string input;
     HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
