@@ -9,6 +9,7 @@ packages=(
   g++               # the compiler (C++20)
   cmake             # the build
   make
+  ccache            # compiler cache: the sanitizer, fuzz and quoted-path builds of CI reuse unchanged objects
   ninja-build       # the build from a path holding "#" (scripts/check-quoted-path-build.sh)
   libgtest-dev      # the project's own tests
   libncurses-dev    # terminfo through libtinfo, for coloured reports

@@ -21,18 +21,19 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
 # Every installed header lives under include/golden and compiles on its own
-# against the prefix: nothing it includes was left out.
+# against the prefix: nothing it includes was left out. (One compiler per
+# core; each header that does not compile is named.)
 installed_includes=$(cd "$work/prefix/include" && ls)
 [[ $installed_includes == golden ]] || {
   echo "the package installs include/ entries other than golden: $installed_includes" >&2
   exit 1
 }
-while IFS= read -r header; do
-  g++ -std=c++20 -fsyntax-only -I"$work/prefix/include" -include "$header" -x c++ /dev/null || {
-    echo "an installed header does not compile on its own: $header" >&2
-    exit 1
-  }
-done < <(find "$work/prefix/include" -name '*.hpp')
+find "$work/prefix/include" -name '*.hpp' -print0 |
+  xargs -0 -n 1 -P "$(nproc)" bash -c '
+    g++ -std=c++20 -fsyntax-only -I"$1" -include "$2" -x c++ /dev/null || {
+      echo "an installed header does not compile on its own: $2" >&2
+      exit 1
+    }' check-header "$work/prefix/include" || exit 1
 
 mkdir "$work/consumer"
 cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
@@ -66,7 +67,7 @@ std::span<const golden::CaseDescriptor> golden::suite_cases() {
 CPP
 
 cmake -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/consumer/build" >/dev/null
+cmake --build "$work/consumer/build" -j "$(nproc)" >/dev/null
 
 output=$("$work/consumer/build/consumer_suite")
 grep -q "^test result: ok. 2 passed; 0 failed;" <<<"$output" || {
@@ -116,7 +117,7 @@ check_example_suite() {
 }
 
 cmake -S "$examples" -B "$work/examples-cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/examples-cmake" >/dev/null
+cmake --build "$work/examples-cmake" -j "$(nproc)" >/dev/null
 check_example_suite "CMake" "$work/examples-cmake/cli_tools_suite"
 (cd "$work/examples-cmake" && env -u GOLDEN_APPROVE ctest --output-on-failure -L examples >/dev/null) || {
   echo "the example suite's CTest tests failed" >&2

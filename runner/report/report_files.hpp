@@ -50,15 +50,11 @@ std::optional<std::string> failed_check_message(const CompletedCase& completed);
 // Listens to a run like a formatter and keeps the report files up to date.
 // Case times are measured here from start to result, so the other reports
 // stay as they are.
-class ReportFiles : public ReportFormatter {
+class ReportFiles : public ReportListener {
 public:
     using Clock = std::chrono::steady_clock;
 
     ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host);
-
-    IoStatus begin_listing() override { return {}; }
-    IoStatus report_listed_case(const CaseDescriptor&, std::string_view) override { return {}; }
-    IoStatus end_listing(const ListingCounts&) override { return {}; }
 
     IoStatus report_run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus report_case_start(const MarkedDescriptor& desc) override;
