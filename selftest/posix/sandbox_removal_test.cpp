@@ -221,7 +221,8 @@ TEST(SandboxRemoval, ADirectoryMovedOutOfTheTreeDuringTheRemovalLeadsItNowhereEl
         write(victim / "second");
         write(victim / "kept" / "third");
         moved_from = home / row.moved;
-        moved_to = victim / "moved";
+        // Under the same name: a walk that climbs by name finds its way.
+        moved_to = victim / moved_from.filename();
         before_unlinkat.store(&move_when_the_trigger_goes);
         const IoStatus status = platform::remove_tree(home);
         before_unlinkat.store(nullptr);
