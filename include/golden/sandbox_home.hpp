@@ -15,8 +15,9 @@ namespace golden::suite {
 class SandboxHome {
 public:
     // Takes ownership of an existing directory and, when there is one, of the
-    // lock that marks it as in use (platform::lock_temp_directory), which is
-    // let go once the directory is removed.
+    // lock that marks it as in use (platform::create_unique_temp_directory),
+    // which is let go once the directory is removed. Never throws: the
+    // directory is the object's from the start.
     explicit SandboxHome(std::filesystem::path path, std::intptr_t in_use_lock = -1);
     SandboxHome(SandboxHome&& other) noexcept;
     SandboxHome& operator=(SandboxHome&& other) noexcept;
@@ -31,7 +32,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    void remove();
+    void remove() noexcept;
 
     std::filesystem::path path_;
     std::intptr_t in_use_lock_ = -1;
