@@ -225,12 +225,15 @@ TEST_F(CaseFileRun, CommandsRunInTheirOwnDirectoryWithTheFixturesAndRecordPlaceh
     write_file(file("sealed.in") / "sub" / "inner.txt", "inner");
     const std::string tool = std::string("tool") + GOLDEN_EXECUTABLE_SUFFIX;
     fs::copy_file(suite::testing::fake_tool_path(), file("sealed.in") / tool);
+    // A file left by an earlier run of a broken build would hide the fault.
+    std::error_code stale;
+    fs::remove(fs::current_path() / "created-by-sealed-case", stale);
     write_file(sealed,
-               "$ " + fake() + " 'write-file created made' cwd 'out ${HOME}\\n'\n"
+               "$ " + fake() + " 'write-file created-by-sealed-case made' cwd 'out ${HOME}\\n'\n"
                "> [CWD]\n"
                "> [HOME]\n"
                "? 0\n"
-               "$ " + fake() + " 'cat data.txt' 'cat created'\n"
+               "$ " + fake() + " 'cat data.txt' 'cat created-by-sealed-case'\n"
                "> fixture text\n"
                "> made (no-eol)\n"
                "? 0\n"
@@ -239,7 +242,8 @@ TEST_F(CaseFileRun, CommandsRunInTheirOwnDirectoryWithTheFixturesAndRecordPlaceh
                "> inner (no-eol)\n"
                "? 0\n");
     EXPECT_EQ(failure_message_of([&] { run_case_file(sealed); }), std::nullopt);
-    EXPECT_FALSE(fs::exists(fs::current_path() / "created")) << "a command wrote into the runner's directory";
+    EXPECT_FALSE(fs::exists(fs::current_path() / "created-by-sealed-case"))
+        << "a command wrote into the runner's directory";
 
     // What is recorded names no machine's path, so a copy of the file passes
     // wherever it runs.
