@@ -58,6 +58,10 @@ std::size_t excerpt_limit() { return std::min(kExcerptLimit, output_limit()); }
 
 std::string shell_command_text(const Command& command) {
     std::string text;
+    // Pasted into a terminal, the line starts where the command started and
+    // is given its input, rather than waiting for the terminal's.
+    if (!command.working_directory.empty()) text += "cd " + shell_word(command.working_directory) + " && ";
+    if (!command.input.empty()) text += "printf '%s' " + shell_word(command.input) + " | ";
     for (const EnvironmentEntry& entry : command.env) text += entry.name + "=" + shell_word(entry.value) + " ";
     text += shell_word(command.program);
     for (const std::string& arg : command.args) text += " " + shell_word(arg);
@@ -65,7 +69,17 @@ std::string shell_command_text(const Command& command) {
 }
 
 ShellLine shown_command(const Command& command, platform::NativeShell shell) {
-    if (shell == platform::NativeShell::Cmd) return cmd_command_line(command);
+    if (shell == platform::NativeShell::Cmd) {
+        ShellLine line = cmd_command_line(command);
+        if (!command.working_directory.empty()) line.text = "cd /d \"" + command.working_directory + "\" && " + line.text;
+        // cmd.exe has no way to write arbitrary bytes into a pipe on one line.
+        if (!command.input.empty()) {
+            line.notes.push_back("the command reads " + std::to_string(command.input.size()) +
+                                 " bytes of standard input, which this line does not give it: type them, then "
+                                 "Ctrl+Z and Enter");
+        }
+        return line;
+    }
     return ShellLine{shell_command_text(command), {}};
 }
 

@@ -25,7 +25,9 @@ inline constexpr std::size_t kExcerptLimit = 4096;
 std::size_t excerpt_limit();
 
 // The command as one shell line: its environment entries as NAME=value words,
-// then the program and its arguments, each quoted the way a shell needs.
+// then the program and its arguments, each quoted the way a shell needs;
+// after `cd DIR &&` for a command with its own working directory, and fed
+// by `printf '%s' INPUT |` for one with standard input.
 std::string shell_command_text(const Command& command);
 
 // The command as one line for `shell`: shell_command_text for a POSIX shell,

@@ -89,11 +89,140 @@ TEST(CaseFileParse, AFileWithCarriageReturnsReadsTheSame) {
     EXPECT_EQ(parsed.value().commands[0].exit_code, 1);
 }
 
+// Approving keeps each line's own ending: lines taken over keep theirs, and
+// lines recorded anew get their command's.
+TEST(CaseFileRecord, EachLineKeepsItsOwnEnding) {
+    const std::string text =
+        "# written on one system\n"
+        "$ first\r\n"
+        "> old\r\n"
+        "? 0\r\n"
+        "# edited on another\n"
+        "$ second\n"
+        "? 0";
+    auto parsed = parse_case_file(text);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value().line_endings,
+              (std::vector<std::string>{"\n", "\r\n", "\r\n", "\r\n", "\n", "\n", ""}));
+    const std::vector<CommandResult> results = {{0, "new\nmore\n", ""}, {0, "", ""}};
+    EXPECT_EQ(approved_text(parsed.value(), results),
+              "# written on one system\n"
+              "$ first\r\n"
+              "> new\r\n"
+              "> more\r\n"
+              "? 0\r\n"
+              "# edited on another\n"
+              "$ second\n"
+              "? 0");
+    const std::vector<CommandResult> second_changed = {{0, "old\n", ""}, {1, "", ""}};
+    EXPECT_EQ(approved_text(parsed.value(), second_changed),
+              "# written on one system\n$ first\r\n> old\r\n? 0\r\n# edited on another\n$ second\n? 1");
+}
+
 struct MalformedRow {
     std::string text;
     std::size_t line;
     std::string message;  // a part of it
 };
+
+struct ShellSyntaxRow {
+    std::string line;
+    std::string shown;  // the word the error names
+};
+
+// Shell syntax outside quotes would be passed on as text and the command
+// would do something else than it reads: refused, naming the word and the
+// way to write it.
+TEST(CaseFileWords, ShellSyntaxOutsideQuotesIsRefusedWithWhatToWriteInstead) {
+    const std::vector<ShellSyntaxRow> rows = {
+        {"echo data > file.txt", "`>`"},
+        {"echo data >file.txt", "`>file.txt`"},
+        {"echo data >> log", "`>>`"},
+        {"sort < in.txt", "`<`"},
+        {"tool 2> errors", "`2>`"},
+        {"tool 2>&1", "`2>&1`"},
+        {"seq 3 | wc -l", "`|`"},
+        {"make && make install", "`&&`"},
+        {"false || true", "`||`"},
+        {"cd /tmp; ls", "`/tmp;`"},
+        {"sleep 10 &", "`&`"},
+        {"rm -f /tmp/x??????", "`/tmp/x??????`"},
+        {"ls *.txt", "`*.txt`"},
+        {"ls 'a b'[ab]", "`'a b'[ab]`"},
+    };
+    for (const ShellSyntaxRow& row : rows) {
+        auto words = split_words(row.line);
+        ASSERT_FALSE(words.ok()) << row.line;
+        EXPECT_NE(words.error().find(row.shown), std::string::npos) << row.line << ": " << words.error();
+        EXPECT_NE(words.error().find("sh -c"), std::string::npos) << row.line << ": " << words.error();
+        EXPECT_NE(words.error().find("quote the word"), std::string::npos) << row.line << ": " << words.error();
+        auto parsed = parse_case_file("# a comment\n$ " + row.line + "\n? 0\n");
+        ASSERT_FALSE(parsed.ok()) << row.line;
+        EXPECT_EQ(parsed.error().line, 2u) << row.line;
+    }
+    // Quoted or escaped, the same characters are plain text.
+    const std::vector<WordsRow> quoted = {
+        {"echo 'data > file.txt' \\| \"a && b\"", {"echo", "data > file.txt", "|", "a && b"}, ""},
+        {"rm -f '/tmp/x??????" "' \"*.txt\" \\[ab]", {"rm", "-f", "/tmp/x??????", "*.txt", "[ab]"}, ""},
+        {"sh -c 'seq 3 | wc -l'", {"sh", "-c", "seq 3 | wc -l"}, ""},
+    };
+    for (const WordsRow& row : quoted) {
+        auto words = split_words(row.line);
+        ASSERT_TRUE(words.ok()) << row.line << ": " << words.error();
+        EXPECT_EQ(words.value(), row.words) << row.line;
+    }
+}
+
+TEST(CaseFileParse, EscapedWordsCdExportAndSignalsAreRead) {
+    const std::string text =
+        "$ printf '%s' 'two\\nlines\\ttab\\x41' 'a\\\\b' (esc)\n"
+        "> two\n"
+        "? 0\n"
+        "$ cd sub/dir\n"
+        "$ export GREETING='hi there' EMPTY=\n"
+        "$ cd ..\n"
+        "$ LANG=C tool\n"
+        "? SIGABRT\n"
+        "$ tool\n"
+        "? signal 40\n"
+        "$ tool\n"
+        "? -1\n";
+    auto parsed = parse_case_file(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().line << ": " << parsed.error().message;
+    const std::vector<CaseCommand>& commands = parsed.value().commands;
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0].args, (std::vector<std::string>{"%s", "two\nlines\ttabA", "a\\b"}));
+    EXPECT_TRUE(commands[0].state_before.empty());
+    const std::vector<StateChange>& changes = commands[1].state_before;
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].kind, StateChange::Kind::ChangeDirectory);
+    EXPECT_EQ(changes[0].directory, "sub/dir");
+    EXPECT_EQ(changes[0].line, 4u);
+    EXPECT_EQ(changes[1].kind, StateChange::Kind::Export);
+    ASSERT_EQ(changes[1].settings.size(), 2u);
+    EXPECT_EQ(changes[1].settings[0].name, "GREETING");
+    EXPECT_EQ(changes[1].settings[0].value, "hi there");
+    EXPECT_EQ(changes[1].settings[1].value, "");
+    EXPECT_EQ(changes[2].directory, "..");
+    EXPECT_EQ(commands[1].program, "tool");
+    EXPECT_EQ(commands[1].exit_code, -1);
+    EXPECT_EQ(commands[1].exit_signal, "SIGABRT");
+    EXPECT_EQ(commands[2].exit_signal, "signal 40");
+    EXPECT_EQ(commands[3].exit_code, -1);
+    EXPECT_EQ(commands[3].exit_signal, "");
+
+    // A signal is matched by its name; the old "? -1" takes any signal, and
+    // re-recording writes the name.
+    const CommandResult killed{-1, "", "", "SIGKILL"};
+    EXPECT_FALSE(command_matches(commands[1], killed));
+    EXPECT_TRUE(command_matches(commands[1], CommandResult{-1, "", "", "SIGABRT"}));
+    EXPECT_TRUE(command_matches(commands[3], killed));
+    EXPECT_FALSE(command_matches(commands[3], CommandResult{0, "", "", ""}));
+    const std::string approved =
+        approved_text(parsed.value(), std::vector<CommandResult>{{0, "two\n", ""}, killed, {-1, "", "", "signal 40"}, killed});
+    EXPECT_NE(approved.find("$ LANG=C tool\n? SIGKILL\n"), std::string::npos) << approved;
+    EXPECT_NE(approved.find("$ tool\n? signal 40\n$ tool\n? -1\n"), std::string::npos) << approved;
+}
 
 TEST(CaseFileParse, AMalformedFileNamesTheLineAndWhatIsWrong) {
     const std::vector<MalformedRow> rows = {
@@ -114,6 +243,22 @@ TEST(CaseFileParse, AMalformedFileNamesTheLineAndWhatIsWrong) {
         {"$ A=1 B=2\n", 1, "names no program"},
         {"$\n", 1, "names no program"},
         {"$ vesk list\n? 0\nstray text\n", 3, "a line starts with $"},
+        // A NUL byte can reach no program: the line is refused, quoted or not.
+        {std::string("$ echo a\0b\n? 0\n", 15), 1, "NUL byte"},
+        {std::string("$ echo 'a\0b'\n? 0\n", 17), 1, "NUL byte"},
+        {"$ printf '%s' 'a\\x00b' (esc)\n? 0\n", 1, "NUL byte"},
+        {"$ printf 'a\\qb' (esc)\n? 0\n", 1, "unknown escape \\q"},
+        // cd and export run no program, so nothing may follow them.
+        {"$ cd sub\n> out\n$ ls\n", 2, "follows a cd or export line"},
+        {"$ export A=1\n? 0\n$ ls\n", 2, "follows a cd or export line"},
+        {"$ ls\n? 0\n$ cd sub\n", 3, "no command follows"},
+        {"$ cd\n$ ls\n", 1, "`$ cd DIR` with one directory"},
+        {"$ cd a b\n$ ls\n", 1, "`$ cd DIR` with one directory"},
+        {"$ export\n$ ls\n", 1, "at least one variable"},
+        {"$ export PATH\n$ ls\n", 1, "`PATH` is not NAME=value"},
+        {"$ A=1 cd sub\n$ ls\n", 1, "takes no NAME=value words"},
+        {"$ vesk list\n? SIGkill\n", 2, "nor a signal"},
+        {"$ vesk list\n? signal 0\n", 2, "nor a signal"},
     };
     for (const MalformedRow& row : rows) {
         auto parsed = parse_case_file(row.text);

@@ -21,7 +21,9 @@ std::optional<int> hex_digit(char c) {
     return std::nullopt;
 }
 
-Result<std::string, std::string> unescape(std::string_view text) {
+// `line_feeds`: \n stands for a line feed too (in the words of a '$' line;
+// a '<', '>' or '!' line is one line already).
+Result<std::string, std::string> unescape(std::string_view text, bool line_feeds = false) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
@@ -33,11 +35,13 @@ Result<std::string, std::string> unescape(std::string_view text) {
         if (next == '\\') out += '\\';
         else if (next == 't') out += '\t';
         else if (next == 'r') out += '\r';
+        else if (line_feeds && next == 'n') out += '\n';
         else if (next == 'x' && i + 2 < text.size() && hex_digit(text[i + 1]) && hex_digit(text[i + 2])) {
             out += static_cast<char>(*hex_digit(text[i + 1]) * 16 + *hex_digit(text[i + 2]));
             i += 2;
         } else {
-            return Err{"unknown escape \\" + std::string(1, next) + "; the escapes are \\\\, \\t, \\r and \\xHH"};
+            return Err{"unknown escape \\" + std::string(1, next) + "; the escapes are \\\\, \\t, \\r" +
+                       (line_feeds ? ", \\n" : "") + " and \\xHH"};
         }
     }
     return out;
@@ -103,13 +107,33 @@ std::optional<Expectation> expectation_of(char marker) {
     return std::nullopt;
 }
 
+// "SIGKILL" or "signal 9": a '?' line that names the signal that ended the command.
+std::optional<std::string> signal_text(std::string_view text) {
+    auto upper_or_digit = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (text.size() > 3 && text.starts_with("SIG") && std::all_of(text.begin() + 3, text.end(), upper_or_digit)) {
+        return std::string(text);
+    }
+    constexpr std::string_view kSignal = "signal ";
+    if (!text.starts_with(kSignal)) return std::nullopt;
+    std::string_view number = text.substr(kSignal.size());
+    int value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() || value <= 0 ||
+        number.starts_with('0')) {
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
 Result<std::int32_t, std::string> exit_code_text(std::string_view text) {
     std::string_view digits = text;
     if (digits.starts_with('+')) digits.remove_prefix(1);
     std::int32_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        return Err{"the exit code `" + std::string(text) + "` is not a whole number from -2147483648 to 2147483647"};
+        return Err{"the exit code `" + std::string(text) +
+                   "` is not a whole number from -2147483648 to 2147483647, nor a signal such as SIGKILL or "
+                   "`signal 9`"};
     }
     return value;
 }
@@ -166,6 +190,50 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
+// The words of a '$' line's text: split_words, and with " (esc)" at its end,
+// each word's escapes read (\n for a line feed among them).
+Result<std::vector<std::string>, std::string> command_words(std::string_view content) {
+    const bool escaped_words = content.ends_with(kEscaped);
+    if (escaped_words) content.remove_suffix(kEscaped.size());
+    auto words = split_words(content);
+    if (!words || !escaped_words) return words;
+    for (std::string& word : words.value()) {
+        auto decoded = unescape(word, true);
+        if (!decoded) return Err{std::move(decoded).error()};
+        if (decoded.value().find('\0') != std::string::npos) {
+            return Err{std::string("an argument holds a NUL byte (\\x00), which no argument can carry")};
+        }
+        word = std::move(decoded).value();
+    }
+    return words;
+}
+
+// A '$ cd DIR' or '$ export NAME=value...' line, from its words.
+Result<StateChange, std::string> state_change(std::size_t index, const std::vector<EnvironmentSetting>& environment,
+                                              std::span<const std::string> words) {
+    if (!environment.empty()) {
+        return Err{"`" + words[0] + "` takes no NAME=value words before it; it runs no program"};
+    }
+    StateChange change;
+    change.line = index + 1;
+    if (words[0] == "cd") {
+        if (words.size() != 2 || words[1].empty()) {
+            return Err{std::string("write `$ cd DIR` with one directory, relative to the working directory")};
+        }
+        change.kind = StateChange::Kind::ChangeDirectory;
+        change.directory = words[1];
+        return change;
+    }
+    change.kind = StateChange::Kind::Export;
+    if (words.size() < 2) return Err{std::string("write `$ export NAME=value` with at least one variable")};
+    for (const std::string& word : words.subspan(1)) {
+        auto setting = environment_setting(word);
+        if (!setting) return Err{"`" + word + "` is not NAME=value; write `$ export NAME=value`"};
+        change.settings.push_back(std::move(*setting));
+    }
+    return change;
+}
+
 // The file being read and the first thing found wrong with it.
 struct Parser {
     CaseFile file;
@@ -178,10 +246,54 @@ struct Parser {
 
 }  // namespace
 
+namespace {
+
+// The word as written: from `start` to the next blank outside quotes.
+std::string_view raw_word(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    char quote = 0;
+    for (; end < text.size(); ++end) {
+        if (quote != 0) {
+            if (text[end] == quote) quote = 0;
+        } else if (text[end] == '\'' || text[end] == '"') {
+            quote = text[end];
+        } else if (text[end] == '\\') {
+            ++end;
+        } else if (is_blank(text[end])) {
+            break;
+        }
+    }
+    return text.substr(start, std::min(end, text.size()) - start);
+}
+
+// What a shell would make of `c` outside quotes where a case file passes it
+// on as it is, as the text of an error; nothing for a plain character. A
+// '$' stays plain: `$HOME` reaches the program as those five characters.
+std::optional<std::string> shell_meaning(char c, std::string_view word) {
+    const std::string shown = "`" + std::string(word) + "`";
+    if (std::string_view("|&;<>").find(c) != std::string_view::npos) {
+        return "`" + std::string(1, c) + "` outside quotes in " + shown +
+               " is shell syntax (a pipe, redirection or list), and a case file runs no shell: write "
+               "`$ sh -c '...'` to run the line through a shell, or quote the word to pass it on as it is";
+    }
+    if (c == '*' || c == '?' || c == '[') {
+        return "`" + std::string(1, c) + "` outside quotes in " + shown +
+               " is a file name pattern to a shell, and a case file expands none: quote the word to pass it on "
+               "as it is, or write `$ sh -c '...'` to have a shell expand it";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>, std::string> split_words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     bool in_word = false;
+    std::size_t word_start = 0;  // where the word's text starts in `text`
+    if (text.find('\0') != std::string_view::npos) {
+        return Err{std::string("the command line holds a NUL byte, which no argument can carry")};
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (is_blank(c)) {
@@ -190,6 +302,7 @@ Result<std::vector<std::string>, std::string> split_words(std::string_view text)
             in_word = false;
             continue;
         }
+        if (!in_word) word_start = i;
         in_word = true;
         if (c == '\'') {
             std::size_t close = text.find('\'', i + 1);
@@ -208,6 +321,7 @@ Result<std::vector<std::string>, std::string> split_words(std::string_view text)
             if (i + 1 >= text.size()) return Err{std::string("a backslash ends the line; quote it as '\\'")};
             word += text[++i];
         } else {
+            if (auto meaning = shell_meaning(c, raw_word(text, word_start))) return Err{std::move(*meaning)};
             word += c;
         }
     }
@@ -224,13 +338,16 @@ Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
+        const bool carriage_return = end != std::string_view::npos && line.ends_with('\r');
         if (line.ends_with('\r')) line.remove_suffix(1);
         file.lines.emplace_back(line);
+        file.line_endings.emplace_back(end == std::string_view::npos ? "" : carriage_return ? "\r\n" : "\n");
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
 
     CaseCommand* command = nullptr;  // the command whose lines may follow
+    std::vector<StateChange> state_changes;  // the cd and export lines since the last command
     bool expectations_started = false;
     for (std::size_t index = 0; index < file.lines.size() && !parser.error; ++index) {
         const std::string& line = file.lines[index];
@@ -250,26 +367,41 @@ Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
         }
         const std::string_view content = line.size() > 2 ? std::string_view(line).substr(2) : std::string_view();
         if (marker == '$') {
-            auto words = split_words(content);
+            auto words = command_words(content);
             if (!words) {
                 parser.fail(index, std::move(words).error());
                 continue;
             }
-            CaseCommand next;
-            next.line = index + 1;
-            next.command_text = std::string(content);
             std::size_t word = 0;
+            std::vector<EnvironmentSetting> environment;
             for (; word < words.value().size(); ++word) {
                 auto setting = environment_setting(words.value()[word]);
                 if (!setting) break;
-                next.environment.push_back(std::move(*setting));
+                environment.push_back(std::move(*setting));
             }
             if (word == words.value().size()) {
                 parser.fail(index, "the command names no program");
                 continue;
             }
-            next.program = words.value()[word];
-            next.args.assign(words.value().begin() + static_cast<std::ptrdiff_t>(word) + 1, words.value().end());
+            std::span<const std::string> rest = std::span(words.value()).subspan(word);
+            command = nullptr;
+            if (rest[0] == "cd" || rest[0] == "export") {
+                auto change = state_change(index, environment, rest);
+                if (!change) {
+                    parser.fail(index, std::move(change).error());
+                    continue;
+                }
+                state_changes.push_back(std::move(change).value());
+                continue;
+            }
+            CaseCommand next;
+            next.line = index + 1;
+            next.command_text = std::string(content);
+            next.environment = std::move(environment);
+            next.program = rest[0];
+            next.args.assign(rest.begin() + 1, rest.end());
+            next.state_before = std::move(state_changes);
+            state_changes.clear();
             next.expectations_first = next.expectations_last = index + 1;
             file.commands.push_back(std::move(next));
             command = &file.commands.back();
@@ -277,7 +409,12 @@ Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
             continue;
         }
         if (command == nullptr) {
-            if (std::string_view("<>!?").find(marker) != std::string_view::npos) {
+            if (!state_changes.empty() && state_changes.back().line == index &&
+                std::string_view("<>!?").find(marker) != std::string_view::npos) {
+                parser.fail(index, std::string("this '") + marker +
+                                       "' line follows a cd or export line, which runs no program: it takes no "
+                                       "input and prints nothing");
+            } else if (std::string_view("<>!?").find(marker) != std::string_view::npos) {
                 parser.fail(index, std::string("this '") + marker +
                                        "' line belongs to no command: a command's lines follow its '$' line "
                                        "with no blank or comment line between");
@@ -323,6 +460,12 @@ Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
                 parser.fail(index, "the command has a second exit code ('?' line)");
                 continue;
             }
+            if (auto signal = signal_text(content)) {
+                command->exit_code = -1;
+                command->exit_signal = std::move(*signal);
+                command->exit_code_source = line;
+                continue;
+            }
             auto code = exit_code_text(content);
             if (!code) {
                 parser.fail(index, std::move(code).error());
@@ -343,6 +486,9 @@ Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
             continue;
         }
         stream.push_back(std::move(pattern).value());
+    }
+    if (!parser.error && !state_changes.empty()) {
+        parser.fail(state_changes.back().line - 1, "no command follows this cd or export line; it would change nothing");
     }
     if (!parser.error && file.commands.empty()) {
         parser.fail(file.lines.empty() ? 0 : file.lines.size() - 1, "the case file has no command ('$' line)");
@@ -462,20 +608,41 @@ std::string expected_text(std::span<const PatternLine> patterns, std::string_vie
     return text;
 }
 
+namespace {
+
+// Whether the '?' line holds for how the command ended; "? -1" accepts any signal.
+bool exit_matches(const CaseCommand& command, const CommandResult& result) {
+    return command.exit_code == result.exit_code && (command.exit_signal.empty() || command.exit_signal == result.signal);
+}
+
+}  // namespace
+
 bool command_matches(const CaseCommand& command, const CommandResult& result) {
-    return command.exit_code == result.exit_code && stream_matches(command.stdout_lines, result.stdout_bytes) &&
+    return exit_matches(command, result) && stream_matches(command.stdout_lines, result.stdout_bytes) &&
            stream_matches(command.stderr_lines, result.stderr_bytes);
 }
 
 std::string approved_text(const CaseFile& file, std::span<const CommandResult> results) {
     std::vector<std::string> lines;
+    // Each line's ending: a line taken over keeps its own, a recorded line
+    // gets its command's, so a file of mixed endings stays as it was.
+    std::vector<std::string_view> endings;
+    auto ending_of = [&](std::size_t index) -> std::string_view {
+        const std::string_view own = index < file.line_endings.size() ? file.line_endings[index] : file.line_ending;
+        return own.empty() ? file.line_ending : own;
+    };
+    auto take_over = [&](std::size_t first, std::size_t last) {
+        for (std::size_t index = first; index < last; ++index) {
+            lines.push_back(file.lines[index]);
+            endings.push_back(ending_of(index));
+        }
+    };
     std::size_t next = 0;  // the first line of the file not yet taken over
     for (std::size_t c = 0; c < file.commands.size() && c < results.size(); ++c) {
         const CaseCommand& command = file.commands[c];
         const CommandResult& result = results[c];
         if (command_matches(command, result)) continue;
-        lines.insert(lines.end(), file.lines.begin() + static_cast<std::ptrdiff_t>(next),
-                     file.lines.begin() + static_cast<std::ptrdiff_t>(command.expectations_first));
+        take_over(next, command.expectations_first);
         std::vector<Expectation> order = command.order;
         for (Expectation kind : {Expectation::Stdout, Expectation::Stderr, Expectation::ExitCode}) {
             if (std::find(order.begin(), order.end(), kind) == order.end()) order.push_back(kind);
@@ -489,19 +656,20 @@ std::string approved_text(const CaseFile& file, std::span<const CommandResult> r
                 for (std::string& line : rerecord_stream('!', command.stderr_lines, result.stderr_bytes)) {
                     lines.push_back(std::move(line));
                 }
-            } else if (command.exit_code == result.exit_code) {
+            } else if (exit_matches(command, result)) {
                 lines.push_back(command.exit_code_source);
             } else {
-                lines.push_back("? " + std::to_string(result.exit_code));
+                lines.push_back("? " + (result.signal.empty() ? std::to_string(result.exit_code) : result.signal));
             }
         }
+        endings.resize(lines.size(), ending_of(command.line - 1));
         next = command.expectations_last;
     }
-    lines.insert(lines.end(), file.lines.begin() + static_cast<std::ptrdiff_t>(next), file.lines.end());
+    take_over(next, file.lines.size());
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         text += lines[i];
-        if (i + 1 < lines.size() || file.ends_with_line_ending) text += file.line_ending;
+        if (i + 1 < lines.size() || file.ends_with_line_ending) text += endings[i];
     }
     return text;
 }

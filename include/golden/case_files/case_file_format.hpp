@@ -23,6 +23,23 @@
 // literally; "double quotes" keep everything but \" and \\; outside quotes a
 // backslash keeps the next character literally; quoted parts and plain text
 // next to each other make one word, and '' is an empty word.
+// No shell runs: a |, &, ;, <, > or a file name pattern character (*, ?, [)
+// outside quotes is refused with what to write instead (quote it, or
+// `$ sh -c '...'`); $NAME is passed on as it is. " (esc)" at the end of a
+// '$' line reads the escapes above, and \n, in each word after its quotes,
+// for an argument holding a line feed. NUL bytes are refused.
+//
+//   $ cd DIR                          later commands start in DIR (relative,
+//                                     inside the sandbox)
+//   $ export NAME=value               later commands get the variable
+//   ? SIGKILL                         the command was ended by that signal
+//                                     ("? signal 40" where it has no name;
+//                                     the old "? -1" takes any signal)
+//
+// The commands run in <sandbox>/work, a directory of their own that starts
+// as a copy of <stem>.in/ beside the file when there is one. In their output
+// the working directory reads [CWD] and the sandbox home [HOME], in what is
+// compared and what is recorded.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +75,16 @@ struct EnvironmentSetting {
     std::string value;
 };
 
+// A '$ cd DIR' or '$ export NAME=value...' line: no program runs; the
+// commands after it start in DIR, or get the variables.
+struct StateChange {
+    enum class Kind { ChangeDirectory, Export };
+    std::size_t line = 0;  // 1-based line of the '$'
+    Kind kind = Kind::ChangeDirectory;
+    std::string directory;                     // for cd: relative to the working directory
+    std::vector<EnvironmentSetting> settings;  // for export
+};
+
 struct CaseCommand {
     std::size_t line = 0;      // 1-based line of the '$'
     std::string command_text;  // the text after "$ "
@@ -68,7 +95,13 @@ struct CaseCommand {
     std::vector<PatternLine> stdout_lines;
     std::vector<PatternLine> stderr_lines;
     std::optional<std::int32_t> exit_code;
+    // The signal the '?' line names ("SIGKILL", or "signal 40" where the
+    // system has no name for it); then exit_code is -1. Empty: an exit code.
+    // "? -1" (a signal named no other way) accepts any signal.
+    std::string exit_signal;
     std::string exit_code_source;  // the '?' line as written
+    // The cd and export lines between the previous command and this one.
+    std::vector<StateChange> state_before;
     // The file's lines [first, last) that hold the expectations (0-based); an
     // empty range where the command has none yet.
     std::size_t expectations_first = 0;
@@ -80,6 +113,9 @@ struct CaseCommand {
 struct CaseFile {
     std::vector<std::string> lines;  // without line feeds or a carriage return before them
     std::string line_ending = "\n";  // "\r\n" when the file's first line ends so
+    // Each line's own ending ("\n" or "\r\n"; "" for a last line without
+    // one), which approving keeps.
+    std::vector<std::string> line_endings;
     bool ends_with_line_ending = true;
     std::vector<CaseCommand> commands;
 };
@@ -115,9 +151,10 @@ std::string expected_text(std::span<const PatternLine> patterns, std::string_vie
 
 // What one command did.
 struct CommandResult {
-    std::int32_t exit_code = 0;
+    std::int32_t exit_code = 0;  // -1 when a signal ended the command
     std::string stdout_bytes;
     std::string stderr_bytes;
+    std::string signal = {};  // the signal that ended it, as a '?' line names it; empty: it exited
 };
 
 bool command_matches(const CaseCommand& command, const CommandResult& result);
