@@ -126,9 +126,24 @@ EditScript edit_script(std::size_t old_count, std::size_t new_count, const Lines
             builder.add(run->edit, run->old_line, run->new_line, run->count);
         }
     } else {
+        // Past the bound, lines are paired by their place: an equal pair at
+        // the same offset is kept, each stretch of unequal pairs is removed
+        // and added, and the longer side's rest removed or added.
         script.bounded = true;
-        builder.add(Edit::Remove, head, head, old_end - head);
-        builder.add(Edit::Add, old_end, head, new_end - head);
+        const std::size_t common = std::min(old_end, new_end) - head;
+        std::size_t offset = 0;
+        while (offset < common) {
+            std::size_t end = offset;
+            while (end < common && same(head + end, head + end)) ++end;
+            builder.add(Edit::Keep, head + offset, head + offset, end - offset);
+            offset = end;
+            while (end < common && !same(head + end, head + end)) ++end;
+            builder.add(Edit::Remove, head + offset, head + offset, end - offset);
+            builder.add(Edit::Add, head + end, head + offset, end - offset);
+            offset = end;
+        }
+        builder.add(Edit::Remove, head + common, new_end, old_end - head - common);
+        builder.add(Edit::Add, old_end, head + common, new_end - head - common);
     }
     builder.add(Edit::Keep, old_end, new_end, tail);
     script.runs = builder.take();

@@ -27,7 +27,8 @@ struct EditRun {
 struct EditScript {
     std::vector<EditRun> runs;
     // The search met its bound: the part between the common head and tail is
-    // given as removed whole and added whole, not as its shortest script.
+    // paired by place (equal lines at the same offset kept, the others
+    // removed and added), not by its shortest script.
     bool bounded = false;
 };
 
@@ -45,7 +46,7 @@ using LinesEqual = std::function<bool(std::size_t, std::size_t)>;
 
 // The shortest edit script from `old_count` lines to `new_count` lines
 // (Myers's greedy O(ND) search after the common head and tail are set
-// aside); where the bound is met, the middle is replaced whole. Runs come in
+// aside); where the bound is met, the middle is paired by place. Runs come in
 // order and neighbouring runs differ in kind or do not continue each other.
 [[nodiscard]] EditScript edit_script(std::size_t old_count, std::size_t new_count, const LinesEqual& same,
                                      const EditBounds& bounds = {});

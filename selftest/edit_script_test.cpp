@@ -75,15 +75,25 @@ TEST(EditScript, PastItsBoundItReplacesTheMiddleWholeAndSaysSo) {
     EXPECT_EQ(kept_ends.runs.front().count, 3u);
     EXPECT_EQ(kept_ends.runs.back().count, 2u);
 
-    // The bound on comparisons holds too, with few edits but long lines of work.
-    const LinesEqual rare = [](std::size_t i, std::size_t j) { return i == j && i % 2 == 0; };
-    const EditScript counted = edit_script(200, 200, rare, EditBounds{1000, 50});
+    // Lines equal at the same place in the middle are still kept.
+    const LinesEqual block = [&](std::size_t i, std::size_t j) { return i == j && i >= 2000 && i < 2100; };
+    const EditScript by_place = edit_script(n, n, block);
+    EXPECT_TRUE(by_place.bounded);
+    EXPECT_EQ(checked_edits(by_place, n, n, block), 2 * (n - 100));
+    ASSERT_EQ(by_place.runs.size(), 5u);
+    EXPECT_EQ(by_place.runs[2].edit, Edit::Keep);
+    EXPECT_EQ(by_place.runs[2].old_line, 2000u);
+    EXPECT_EQ(by_place.runs[2].count, 100u);
+
+    // The bound on comparisons holds too: with a budget of 50 the search
+    // stops, with the default it finds the shortest script.
+    const LinesEqual shifted = [](std::size_t i, std::size_t j) { return i + 1 == j; };
+    const EditScript counted = edit_script(200, 200, shifted, EditBounds{1000, 50});
     EXPECT_TRUE(counted.bounded);
-    EXPECT_EQ(checked_edits(counted, 200, 200, rare), 2 * 199u);
-    // Within the bounds the same input gets its shortest script.
-    const EditScript whole = edit_script(200, 200, rare);
+    EXPECT_EQ(checked_edits(counted, 200, 200, shifted), 400u);
+    const EditScript whole = edit_script(200, 200, shifted);
     EXPECT_FALSE(whole.bounded);
-    EXPECT_EQ(checked_edits(whole, 200, 200, rare), 200u);
+    EXPECT_EQ(checked_edits(whole, 200, 200, shifted), 2u);
 }
 
 }  // namespace
