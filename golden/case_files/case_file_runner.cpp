@@ -70,7 +70,7 @@ std::string where(const std::string& path, std::size_t line) { return path + ":"
 std::string stream_difference(const std::string& path, const CaseCommand& step, std::string_view stream_name,
                               std::span<const PatternLine> patterns, std::string_view actual) {
     const std::string expected = expected_text(patterns, actual);
-    return "  " + std::string(stream_name) + " differs:\n" +
+    return "  " + std::string(stream_name) + " differs:\n" + long_line_differences(patterns, actual) +
            suite::unified_diff(expected, actual, where(path, step.line) + " (" + std::string(stream_name) + ")",
                                std::string(stream_name) + " of the command", diff_colours());
 }

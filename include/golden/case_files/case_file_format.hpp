@@ -19,6 +19,25 @@
 // says the text uses escapes: \\ \t \r and \xHH for any byte. "[..]" in a '>'
 // or '!' line stands for any text within that line (a path, a time).
 //
+// Matchers of a '>' or '!' line, chosen by a suffix before " (esc)" and
+// " (no-eol)" (as in "> \\d+\tok (esc) (re)"), so that no line written before
+// them changes meaning:
+//   > took [0-9]+ ms (re)     a regular expression (Perl-compatible, PCRE2)
+//                             for the whole line; a build without PCRE2
+//                             refuses the line with a message
+//   > file-??.txt * (glob)    '*' any text, '?' any one character, '\' keeps
+//                             the next character literally; "[..]" is text here
+//   > [...]                   exactly this: any number of lines, none included
+// A recorded line that would read as one of these is written with " (esc)".
+//
+// A stream matches when its lines match the pattern lines in order ("[...]"
+// taking as many lines as needed). When it does not, the lines are paired
+// for the failure's diff and for re-recording by one edit script
+// (golden/edit_script): literal lines first, then the lines between them,
+// each pattern with the output line at the same place when as many stand on
+// both sides. Re-recording keeps every pattern line that matches its line as
+// written and writes exactly the others from the output.
+//
 // Words of a '$' line: blanks separate them; 'single quotes' keep everything
 // literally; "double quotes" keep everything but \" and \\; outside quotes a
 // backslash keeps the next character literally; quoted parts and plain text
@@ -44,6 +63,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,10 +80,22 @@ struct FormatError {
     std::string message;
 };
 
-// One expected line of a stream: the literal pieces between its wildcards,
-// already unescaped, and whether a line feed ends it.
+struct LineRegex;  // a compiled " (re)" line (golden/case_files/line_regex.hpp)
+
+enum class PatternKind : std::uint8_t {
+    Text,      // literal pieces with "[..]" between them
+    Glob,      // " (glob)": pieces[0] is the glob
+    Regex,     // " (re)": pieces[0] is the expression, `regex` its compiled form
+    AnyLines,  // "[...]": any number of lines
+};
+
+// One expected line of a stream: the literal pieces between its wildcards
+// (or its glob or expression), already unescaped, and whether a line feed
+// ends it.
 struct PatternLine {
+    PatternKind kind = PatternKind::Text;
     std::vector<std::string> pieces;
+    std::shared_ptr<const LineRegex> regex;
     bool has_line_feed = true;
     std::string source;  // the file's line as written, for keeping it
 };
@@ -131,11 +163,14 @@ struct OutputLine {
     bool has_line_feed = true;
 };
 
-// The lines of a stream; nothing for an empty stream.
+// The lines of a stream, as views into `bytes`; nothing for an empty stream.
 std::vector<OutputLine> output_lines(std::string_view bytes);
 
+// Whether one output line matches one pattern line; "[...]" matches any line.
 bool line_matches(const PatternLine& pattern, const OutputLine& actual);
 
+// Whether the stream's lines match the pattern lines in order, "[...]"
+// standing for any number of lines.
 bool stream_matches(std::span<const PatternLine> patterns, std::string_view bytes);
 
 // The file line that records `actual` after `marker`, escaped where needed.
@@ -148,6 +183,13 @@ std::vector<std::string> rerecord_stream(char marker, std::span<const PatternLin
 // The expected text for a diff against `bytes`: lines whose pattern matched
 // show the actual line, so only the differences stand out.
 std::string expected_text(std::span<const PatternLine> patterns, std::string_view bytes);
+
+// For each pair of a literal line and the output line that stands in its
+// place where either is long: where they first differ (the 1-based byte
+// column) with a short excerpt of both around it, one line each, indented by
+// two blanks; empty when there is nothing to say. A diff of two long lines
+// shows little of where they part.
+std::string long_line_differences(std::span<const PatternLine> patterns, std::string_view bytes);
 
 // What one command did.
 struct CommandResult {
