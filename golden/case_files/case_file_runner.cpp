@@ -40,12 +40,11 @@ suite::DiffColours diff_colours() {
 
 std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
-// The command as the suite starts it: the tool under test for "vesk", any
-// other program from the search path, with the sandbox environment, the
-// file's own settings after it, and the file's input.
+// The command as the suite starts it: the program the suite's profile
+// describes by the first word, or else one from the search path, with the
+// sandbox environment, the file's own settings after it, and the file's input.
 Command command_for(const CaseCommand& step, const fs::path& home) {
-    Command command = suite::tool_command(home);
-    if (step.program != "vesk") command.program = step.program;
+    Command command = suite::sandbox_command(step.program, home);
     command.args = step.args;
     for (const EnvironmentSetting& setting : step.environment) command.env.push_back({setting.name, setting.value});
     command.input = step.input;
