@@ -10,6 +10,7 @@
 #include "runner/values/utf8_path.hpp"
 #include "runner/base/output_limit.hpp"
 #include "golden/exit_status.hpp"
+#include "golden/suite_profile.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -101,9 +102,14 @@ namespace {
 // Where the program of a command came from, as a clause after its path.
 std::string program_origin(const Command& command) {
     if (command.program.find_first_of("/\\") == std::string::npos) return ", looked up on the search path PATH,";
-    std::optional<std::string> configured = read_environment_variable("VESK_BINARY");
-    if (configured && *configured == command.program) return ", named by VESK_BINARY,";
-    if (command.program == utf8_of(default_tool_path())) return ", the default tool path,";
+    for (const ToolProgram& tool : suite_profile().tools) {
+        if (tool.path_variable.empty()) continue;
+        std::optional<std::string> configured = read_environment_variable(tool.path_variable.c_str());
+        if (configured && *configured == command.program) return ", named by " + tool.path_variable + ",";
+    }
+    for (const ToolProgram& tool : suite_profile().tools) {
+        if (command.program == utf8_of(default_path_of(tool))) return ", the default tool path,";
+    }
     return "";
 }
 

@@ -66,8 +66,8 @@ std::string explain_program_not_found(const Command& command, platform::NativeSh
                                       const std::optional<platform::ProgramSearch>& search);
 
 // What GOLDEN_EXPLAIN shows when `command` could not be run: the command, and
-// the program's path with where it came from (VESK_BINARY, the default tool
-// path, the search path) and what is wrong with it (missing, a directory, no
+// the program's path with where it came from (a described tool's path
+// variable such as VESK_BINARY, its default path, the search path) and what is wrong with it (missing, a directory, no
 // execute permission), as far as the file system tells:
 //   GOLDEN_EXPLAIN: the tool could not be run: NotFound (os error 2): "..."
 //     command: HOME=... /x/vesk setup testid

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "runner/base/json_escape.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
@@ -17,6 +16,7 @@
 #include "runner/platform/remove_tree.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/temp_directory.hpp"
+#include "golden/suite_profile.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -127,20 +127,17 @@ IoResult<SandboxHome> create_temporary_directory() {
     return SandboxHome(std::move(made.value().path), made.value().lock);
 }
 
-std::string host_settings_text(std::string_view tool_text) {
-    // Escaping keeps the file valid JSON for any path; ordinary paths are unchanged.
-    std::string tool = json_escape(tool_text);
-    return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
+IoStatus write_sandbox_file(const std::filesystem::path& file, const std::string_view text) {
+    const std::filesystem::path directory = file.parent_path();
+    if (IoStatus made = create_directory_tree(directory); made.failed()) {
+        return naming(std::move(made), "cannot create the directory", directory);
+    }
+    return naming(write_file(file, text), "cannot write", file);
 }
 
 IoStatus prepare_sandbox_home(const std::filesystem::path& home) {
-    const std::filesystem::path claude = home / ".claude";
-    if (IoStatus made = create_directory_tree(claude); made.failed()) {
-        return naming(std::move(made), "cannot create the directory", claude);
-    }
-    const std::filesystem::path settings = claude / "settings.json";
-    return naming(write_file(settings, host_settings_text(slash_path(default_tool_path()))), "cannot write",
-                  settings);
+    const HomePreparation& prepare = suite_profile().prepare_home;
+    return prepare ? prepare(home) : IoStatus{};
 }
 
 SandboxHome make_sandbox_home() {

@@ -50,13 +50,13 @@ struct CommandState {
     std::vector<suite::EnvironmentEntry> exported;
 };
 
-// The command as the suite starts it: the tool under test for "vesk", any
-// other program from the search path, with the sandbox environment, the
-// exported variables and the file's own settings after it, and the file's
-// input, in the working directory the commands before left it in.
+// The command as the suite starts it: the program the suite's profile
+// describes by the first word, or else one from the search path, with the
+// sandbox environment, the exported variables and the file's own settings
+// after it, and the file's input, in the working directory the commands
+// before left it in.
 Command command_for(const CaseCommand& step, const fs::path& home, const CommandState& state) {
-    Command command = suite::tool_command(home);
-    if (step.program != "vesk") command.program = step.program;
+    Command command = suite::sandbox_command(step.program, home);
     command.args = step.args;
     command.env.insert(command.env.end(), state.exported.begin(), state.exported.end());
     for (const EnvironmentSetting& setting : step.environment) command.env.push_back({setting.name, setting.value});

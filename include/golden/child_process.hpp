@@ -31,7 +31,7 @@ struct Command {
     std::vector<EnvironmentEntry> env;
     std::optional<std::chrono::nanoseconds> time_limit = std::nullopt;
     // Where the time limit came from, for the time-out message.
-    std::string time_limit_source = "VESK_TIMEOUT";
+    std::string time_limit_source = "the command's time limit";
     // Written to the child's standard input, which is then closed; empty: the
     // input ends at once.
     std::string input = {};

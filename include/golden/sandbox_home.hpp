@@ -44,16 +44,18 @@ private:
 // (platform::remove_abandoned_temp_directories).
 IoResult<SandboxHome> create_temporary_directory();
 
-// The host's settings text for the tool at `tool_text`: one line of JSON, no
-// final newline.
-std::string host_settings_text(std::string_view tool_text);
+// Makes `file` (a path inside a sandbox home) holding `text`, creating its
+// missing parent directories: for a suite's SuiteProfile::prepare_home. An
+// error names the directory or the file it was making.
+IoStatus write_sandbox_file(const std::filesystem::path& file, std::string_view text);
 
-// Makes .claude/settings.json, naming the default tool, in the directory
-// `home`. An error names the directory or file it was making.
+// Prepares the directory `home` as the suite's profile says
+// (SuiteProfile::prepare_home); nothing to do without one.
 IoStatus prepare_sandbox_home(const std::filesystem::path& home);
 
-// A new sandbox home holding .claude/settings.json that names the default tool.
-// A failed step fails the calling case; the partly made directory is removed.
+// A new sandbox home, prepared by prepare_sandbox_home, with the case's
+// clock started. A failed step fails the calling case; the partly made
+// directory is removed.
 SandboxHome make_sandbox_home();
 
 }  // namespace golden::suite

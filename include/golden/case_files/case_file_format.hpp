@@ -3,8 +3,8 @@
 // run one after another in one sandbox home.
 //
 //   # A comment.                      '#' lines and blank lines are kept as written
-//   $ vesk setup alpha                a command (words split as below, no shell)
-//   $ LANG=C vesk list --all          leading NAME=value words: extra environment
+//   $ tool setup alpha                a command (words split as below, no shell)
+//   $ LANG=C tool list --all          leading NAME=value words: extra environment
 //   < a line of standard input        '<' lines right after their '$' line
 //   > a line of standard output       expected standard output, line by line
 //   ! a line of standard error        expected standard error, line by line
