@@ -7,7 +7,7 @@
 // tables (it may be forked from a process with other threads running, whose
 // locks it must never take), and exits.
 //
-// Linux-only: close_range, getdents64 and /proc.
+// Linux-only: close_range, getdents64, pidfds and /proc.
 #include "runner/platform/guard.hpp"
 
 #include <fcntl.h>
@@ -183,11 +183,46 @@ bool holds_a_mark(const GuardTables& tables, const char* entries, std::size_t si
     return false;
 }
 
+// Whether the environment of process `pid` (its /proc directory's name)
+// holds a registered mark.
+bool carries_a_mark(const GuardTables& tables, const char* pid) {
+    static char environment[kEnvironmentRead];
+    char path[64] = "/proc/";
+    std::strcat(path, pid);
+    std::strcat(path, "/environ");
+    int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    std::size_t size = 0;
+    for (ssize_t got;
+         size < sizeof environment && (got = ::read(file, environment + size, sizeof environment - size)) > 0;) {
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(file);
+    return size > 0 && holds_a_mark(tables, environment, size);
+}
+
+// SIGKILL for a process found carrying a mark, only if the id still names a
+// process that carries one: through a pidfd, the environment is read again
+// once the id is pinned, so a process that ended meanwhile and whose id was
+// reused is left alone.
+bool kill_marked(const GuardTables& tables, pid_t pid, const char* name) {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd >= 0) {
+        const bool still = carries_a_mark(tables, name);
+        if (still) (void)::syscall(SYS_pidfd_send_signal, static_cast<int>(pidfd), SIGKILL, nullptr, 0);
+        ::close(static_cast<int>(pidfd));
+        return still;
+    }
+    if (errno != ENOSYS) return false;
+#endif
+    return ::kill(pid, SIGKILL) == 0;
+}
+
 // Ends every process whose environment carries a registered mark: what a
 // tool started outside its process group, which the runner adopted while it
 // lived and which went to another parent with it. Answers how many it found.
 int end_marked_processes(const GuardTables& tables) {
-    static char environment[kEnvironmentRead];
     alignas(8) char buffer[4096];
     int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0) return 0;
@@ -201,25 +236,27 @@ int end_marked_processes(const GuardTables& tables) {
             at += entry->length;
             const pid_t pid = parse_group(entry->name);
             if (pid <= 0 || pid == self) continue;
-            char path[64] = "/proc/";
-            std::strcat(path, entry->name);
-            std::strcat(path, "/environ");
-            int file = ::open(path, O_RDONLY | O_CLOEXEC);
-            if (file < 0) continue;
-            std::size_t size = 0;
-            for (ssize_t got; size < sizeof environment &&
-                              (got = ::read(file, environment + size, sizeof environment - size)) > 0;) {
-                size += static_cast<std::size_t>(got);
-            }
-            ::close(file);
-            if (size > 0 && holds_a_mark(tables, environment, size)) {
-                ::kill(pid, SIGKILL);
-                ++found;
-            }
+            if (carries_a_mark(tables, entry->name) && kill_marked(tables, pid, entry->name)) ++found;
         }
     }
     ::close(proc);
     return found;
+}
+
+bool any_registered(const TextTable& table) {
+    for (bool used : table.used) {
+        if (used) return true;
+    }
+    return false;
+}
+
+// Ends the processes that carry a registered mark. A process killed a moment
+// ago may still be found once, one forked meanwhile is found the next time.
+// With no mark registered no process is looked at.
+void end_marked_tools(const GuardTables& tables) {
+    if (!any_registered(tables.marks)) return;
+    for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
+    }
 }
 
 void remove_directory(const char* path) {
@@ -257,10 +294,7 @@ void remove_directory(const char* path) {
         ::kill(-group, SIGKILL);
         ::kill(group, SIGKILL);
     }
-    // A process killed a moment ago may still be found once; one forked
-    // meanwhile is found the next time.
-    for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
-    }
+    end_marked_tools(tables);
     for (std::size_t i = 0; i < kTextSlots; ++i) {
         if (tables.directories.used[i]) remove_directory(tables.directories.texts[i]);
     }

@@ -31,6 +31,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
+#include "runner/platform/process_descendants.hpp"
 #include "runner/platform/temp_directory.hpp"
 
 extern char** environ;
@@ -68,8 +69,14 @@ struct HostileSetting {
         tool = testing::write_script(workspace.path(), "tool", "echo $$ >> '" + pids.string() + "'\n" + body);
     }
 
+    // More settings for the suite.
+    std::vector<EnvironmentEntry> extra_environment = {};
+
     std::vector<EnvironmentEntry> environment() const {
-        return {{"TMPDIR", sandboxes.string()}, {"VESK_BINARY", tool.string()}, {"TEST_BACKTRACE", "0"}};
+        std::vector<EnvironmentEntry> entries = {
+            {"TMPDIR", sandboxes.string()}, {"VESK_BINARY", tool.string()}, {"TEST_BACKTRACE", "0"}};
+        entries.insert(entries.end(), extra_environment.begin(), extra_environment.end());
+        return entries;
     }
 
     std::vector<pid_t> tool_pids() const {
@@ -252,6 +259,74 @@ std::vector<pid_t> children_of(pid_t parent) {
         if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
     }
     return children;
+}
+
+// Starts `sleep 600` as another program of the same user might run it, with
+// `overrides` in its environment: no suite started it.
+pid_t start_bystander(const std::vector<EnvironmentEntry>& overrides) {
+    std::vector<std::string> storage = environment_with(overrides);
+    std::vector<char*> envp;
+    for (std::string& text : storage) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+    pid_t bystander = 0;
+    EXPECT_EQ(posix_spawnp(&bystander, "sleep", nullptr, nullptr, argv, envp.data()), 0);
+    return bystander;
+}
+
+// A case names any HOME it likes, even the owner mark's variable. When the
+// suite is killed while that case's tool runs, its guard ends the tool and
+// what escaped the tool's group, and leaves alone another program's process
+// that carries the same HOME and the same value of the mark's variable.
+TEST(HostileRuns, TheGuardOfAKilledRunEndsItsToolsAndNotAProcessThatSharesTheirSettings) {
+    const std::string forged = std::string(platform::kOwnerMarkName) + "=0123456789abcdef0123456789abcdef-1";
+    const struct {
+        const char* title;
+        bool names_the_mark;
+    } rows[] = {{"the case sets HOME", false}, {"the case sets HOME and the mark's variable", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        HostileSetting setting(R"(setsid -f bash -c 'echo $$ >> "$TMPDIR/../escaped"; exec sleep 300')"
+                               "\nexec sleep 600");
+        const fs::path bystander_home = setting.workspace.path() / "bystander";
+        const fs::path cases = setting.workspace.path() / "cases";
+        fs::create_directory(bystander_home);
+        fs::create_directory(cases);
+        std::ofstream(cases / "settings.case") << "$ HOME='" << bystander_home.string() << "' "
+                                               << (row.names_the_mark ? forged + " " : "") << "vesk\n? 0\n";
+        setting.extra_environment.push_back({"GOLDEN_CASE_FILES", cases.string()});
+        const pid_t bystander = start_bystander(
+            {{"HOME", bystander_home.string()}, {std::string(platform::kOwnerMarkName), forged.substr(forged.find('=') + 1)}});
+        ASSERT_NE(bystander, 0);
+
+        int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null_output, 0);
+        pid_t suite = start_suite(setting, {"--exact", "golden_file_settings"}, null_output);
+        ::close(null_output);
+        ASSERT_NE(suite, 0);
+        wait_for_tools(setting, 1);
+        EXPECT_TRUE(eventually([&] { return escaped_pids(setting).size() == 1; }));
+        // The guard among them: once it is gone, it has done all it does.
+        const std::vector<pid_t> suites_children = children_of(suite);
+        ::kill(suite, SIGKILL);
+        expect_ended_by(wait_for_suite(suite), SIGKILL);
+        for (pid_t pid : setting.tool_pids()) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "tool " << pid << " still runs";
+        }
+        for (pid_t pid : escaped_pids(setting)) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+        }
+        for (pid_t pid : suites_children) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "the suite's child " << pid;
+        }
+        EXPECT_FALSE(process_gone(bystander)) << "the guard ended another program's process";
+        ::kill(bystander, SIGKILL);
+        ::waitpid(bystander, nullptr, 0);
+        for (pid_t pid : escaped_pids(setting)) {
+            if (!process_gone(pid)) ::kill(pid, SIGKILL);
+        }
+        EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
+    }
 }
 
 // A run killed together with its guard (a whole control group killed, a
