@@ -15,11 +15,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace golden::platform {
@@ -43,6 +45,10 @@ constexpr std::size_t kTextSlots = 1024;
 constexpr std::size_t kEnvironmentRead = 256 * 1024;
 // Looked up again at most this often, for processes that fork meanwhile.
 constexpr int kMarkLookups = 16;
+// A process in the middle of its exec shows an empty environment for a
+// moment. The pauses before the last looks, in nanoseconds, let such an exec
+// finish, on a loaded machine too.
+constexpr long kExecPauses[] = {10'000'000, 50'000'000, 250'000'000};
 // Deeper trees are removed as far as this many levels; a guard's cleanup is
 // a last resort, not a second remover.
 constexpr int kMaxDepth = 200;
@@ -221,7 +227,8 @@ bool kill_marked(const GuardTables& tables, pid_t pid, const char* name) {
 
 // Ends every process whose environment carries a registered mark: what a
 // tool started outside its process group, which the runner adopted while it
-// lived and which went to another parent with it. Answers how many it found.
+// lived and which went to another parent with it, and a tool whose start
+// was under way. Answers how many it found.
 int end_marked_processes(const GuardTables& tables) {
     alignas(8) char buffer[4096];
     int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -251,11 +258,21 @@ bool any_registered(const TextTable& table) {
 }
 
 // Ends the processes that carry a registered mark. A process killed a moment
-// ago may still be found once, one forked meanwhile is found the next time.
-// With no mark registered no process is looked at.
+// ago may still be found once, one forked meanwhile is found the next time,
+// so it looks again while it finds some. A tool whose exec was under way when
+// the runner ended (the runner's end of the connection closes only as that
+// exec does) carries its mark only once the exec is through, so a look that
+// finds none is followed by a few more after growing pauses. With no mark
+// registered no process is looked at.
 void end_marked_tools(const GuardTables& tables) {
     if (!any_registered(tables.marks)) return;
-    for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
+    std::size_t pauses = 0;
+    for (int lookup = 0; lookup < kMarkLookups; ++lookup) {
+        if (end_marked_processes(tables) > 0) continue;
+        if (pauses == std::size(kExecPauses)) return;
+        timespec pause{0, kExecPauses[pauses++]};
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
     }
 }
 

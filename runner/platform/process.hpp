@@ -66,7 +66,7 @@ private:
 // pipes; its input is written from a thread of its own (so a child that
 // writes before it reads never blocks) and then closed. The tree is tracked for cancel_run.
 // On Linux the child's environment ends with an owner mark of its own (see
-// new_owner_mark).
+// new_owner_mark), which the guard learns before the child exists.
 // Safe to call from many threads at once.
 [[nodiscard]] IoResult<ChildProcess> start_process(const ProcessCommand& command);
 

@@ -358,6 +358,13 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
 
     auto state = std::make_unique<ChildProcess::State>();
     state->owner_mark = new_owner_mark();
+    // The guard learns the mark before the tool can exist: should the runner
+    // die while the tool is being started, the guard still finds it by its
+    // mark, as it finds what leaves the tool's group. The guard acts once no
+    // process holds the runner's end of its connection, and a child being
+    // spawned holds a copy of it until its exec, after which its environment
+    // carries the mark.
+    guard_mark(state->owner_mark);
     IoResult<pid_t> spawned = Err{IoError::from_errno(ENOMEM)};
     {
         StandardStreamActions actions(input.value().read_end.get(), output.value().write_end.get(),
@@ -366,10 +373,11 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
         spawned = spawn_first_candidate(command, state->owner_mark, actions);
         if (spawned) starting.started(spawned.value());
     }
-    if (!spawned) return Err{spawned.error()};
+    if (!spawned) {
+        release_mark(state->owner_mark);
+        return Err{spawned.error()};
+    }
     state->pid = spawned.value();
-    // Should the runner die, the guard ends what left the tool's group.
-    guard_mark(state->owner_mark);
     if (!track_process_group(state->pid)) end_process_group(state->pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The
