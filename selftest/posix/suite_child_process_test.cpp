@@ -283,9 +283,11 @@ TEST(RunCaptured, AnEndedToolTakesItsOwnAdoptedOrphansNotThoseOfAToolWithTheSame
     ended.time_limit = 500ms;
     auto answer = run_captured(ended);
     EXPECT_TRUE(!answer.ok() && answer.error().kind == IoErrorKind::TimedOut);
-    const std::vector<pid_t> escaped = answer.ok() ? std::vector<pid_t>{} : reported_pids(answer.error().message);
+    const std::vector<std::uint64_t> escaped =
+        answer.ok() ? std::vector<std::uint64_t>{} : reported_pids(answer.error().message);
     EXPECT_EQ(escaped.size(), 1u);
-    for (pid_t pid : escaped) {
+    for (const auto reported : escaped) {
+        const auto pid = static_cast<pid_t>(reported);
         const bool ended_with_its_tool = process_ends_within(pid, 5s);
         EXPECT_TRUE(ended_with_its_tool) << "the ended tool's orphan runs on";
         if (!ended_with_its_tool) ::kill(pid, SIGKILL);
