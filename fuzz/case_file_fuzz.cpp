@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         divider == std::string_view::npos ? std::vector<std::string_view>{} : split(input.substr(divider + 1), '\x02');
     std::vector<CommandResult> results(parsed.value().commands.size());
     for (std::size_t c = 0; c < results.size(); ++c) {
-        if (3 * c < parts.size()) results[c].stdout_bytes = std::string(parts[3 * c]);
-        if (3 * c + 1 < parts.size()) results[c].stderr_bytes = std::string(parts[3 * c + 1]);
+        if (3 * c < parts.size()) results[c].stdout_bytes = parts[3 * c];
+        if (3 * c + 1 < parts.size()) results[c].stderr_bytes = parts[3 * c + 1];
         if (3 * c + 2 < parts.size()) set_ending(results[c], parts[3 * c + 2]);
     }
     const std::string approved = golden::case_files::approved_text(parsed.value(), results);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <iostream>
 #include <system_error>
 
@@ -40,8 +41,6 @@ suite::DiffColours diff_colours() {
     OutputColours colours = output_colours();
     return suite::DiffColours{colours.red, colours.green, colours.cyan, colours.reset};
 }
-
-std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
 // What the commands before have changed: where the next one starts and the
 // variables exported for it.
@@ -155,13 +154,41 @@ std::vector<std::string> spellings(const fs::path& directory) {
     return found;
 }
 
-// The output with the command's working directory written [CWD] and the
-// sandbox home [HOME], so that what is recorded names no machine's path.
-std::string with_placeholders(std::string text, const fs::path& working_directory, const fs::path& home) {
-    for (const std::string& spelling : spellings(working_directory)) replace_all(text, spelling, "[CWD]");
-    for (const std::string& spelling : spellings(home)) replace_all(text, spelling, "[HOME]");
-    return text;
+// How the command's working directory and the sandbox home may be spelled
+// in its output, each with the placeholder that stands for it in a case file.
+struct Placeholders {
+    std::vector<std::string> working_directory;  // written [CWD]
+    std::vector<std::string> home;               // written [HOME]
+};
+
+Placeholders placeholders_for(const fs::path& working_directory, const fs::path& home) {
+    return {spellings(working_directory), spellings(home)};
 }
+
+// The captured stream as the case file sees it, with the working directory
+// written [CWD] and the sandbox home [HOME], so that what is recorded names
+// no machine's path. Most output names neither: then it is the captured
+// bytes themselves, and only output that does is copied, into `storage`.
+std::string_view with_placeholders(std::string_view captured, const Placeholders& placeholders,
+                                   std::string& storage) {
+    auto occurs = [&](const std::vector<std::string>& spellings) {
+        return std::any_of(spellings.begin(), spellings.end(),
+                           [&](const std::string& spelling) { return captured.find(spelling) != captured.npos; });
+    };
+    if (!occurs(placeholders.working_directory) && !occurs(placeholders.home)) return captured;
+    storage.assign(captured);
+    for (const std::string& spelling : placeholders.working_directory) replace_all(storage, spelling, "[CWD]");
+    for (const std::string& spelling : placeholders.home) replace_all(storage, spelling, "[HOME]");
+    return storage;
+}
+
+// A command's captured output, kept while results view it, with the copies
+// of the streams that named a sandbox path.
+struct KeptOutput {
+    CommandOutput output;
+    std::string stdout_text;
+    std::string stderr_text;
+};
 
 // Copies the fixture directory `from` into `to`: directories and regular
 // files (with their permissions); anything else, a link among them, is
@@ -392,6 +419,7 @@ void run_case_file(const fs::path& file) {
     // Every command runs, so that one run shows every difference; only a
     // command that cannot start or passes its time limit ends the file early.
     std::vector<CommandResult> results;
+    std::deque<KeptOutput> kept;  // what `results` view; never moves once added
     std::string differences;
     std::size_t differing = 0;
     for (const CaseCommand& step : case_file.commands) {
@@ -406,19 +434,27 @@ void run_case_file(const fs::path& file) {
         }
         Command command = command_for(step, home.path(), state);
         limit_command_time(command);
-        const CommandOutput output =
-            suite::run_tool(command, differences + where(path, step.line) + ": could not run `" + step.command_text +
-                                         "` (" + command.program + ")");
+        KeptOutput& run = kept.emplace_back();
+        run.output = suite::run_tool(command, differences + where(path, step.line) + ": could not run `" +
+                                                  step.command_text + "` (" + command.program + ")");
+        const CommandOutput& output = run.output;
+        const Placeholders placeholders = placeholders_for(state.working_directory, home.path());
         CommandResult result{suite::exit_code_of(output),
-                             with_placeholders(text_of(output.stdout_bytes), state.working_directory, home.path()),
-                             with_placeholders(text_of(output.stderr_bytes), state.working_directory, home.path()),
+                             with_placeholders(output.stdout_bytes.text(), placeholders, run.stdout_text),
+                             with_placeholders(output.stderr_bytes.text(), placeholders, run.stderr_text),
                              output.status.code ? std::string() : signal_text(output.status.signal)};
-        if (!approving && !command_matches(step, result)) {
+        if (approving) {
+            results.push_back(std::move(result));
+            continue;
+        }
+        if (!command_matches(step, result)) {
             if (explaining) differences += suite::explain_tool_run(command, output);
             differences += difference_text(path, step, result, explaining);
             ++differing;
         }
-        results.push_back(std::move(result));
+        // Only an approving run records the results: the output is let go
+        // before the next command prints its own.
+        kept.clear();
     }
     if (differing == 1) fail(differences + std::string(kApproveAdvice));
     if (differing > 1) {

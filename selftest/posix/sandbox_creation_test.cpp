@@ -13,10 +13,12 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runner/platform/remove_tree.hpp"
 #include "selftest/suite_test_support.hpp"
+#include "selftest/support/allocation_failures.hpp"
 #include "golden/sandbox_home.hpp"
 
 // Directory creations pass through here first: this definition stands in
@@ -129,6 +131,41 @@ TEST(SandboxCreation, ATemporaryDirectoryOthersMayRenameInIsRefused) {
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(base)) ++entries;
         EXPECT_EQ(entries, row.usable ? 0u : 2u);
         ASSERT_EQ(::chmod(base.c_str(), 0700), 0);
+    }
+}
+
+// A sandbox is its object's from the moment it exists: when registering it
+// with the guard finds no memory, the constructor still succeeds and the
+// destructor removes the directory and its lock file.
+TEST(SandboxCreation, ASandboxWhoseRegistrationFindsNoMemoryIsStillRemoved) {
+    if (!selftest::allocation_failures_available())
+        GTEST_SKIP() << "this build keeps its own operator new (sanitizers, Windows)";
+    // A path too long to be kept without an allocation of its own.
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path base = scratch.path() / "a directory whose name no short-string buffer holds";
+    fs::create_directory(base);
+    for (unsigned count = 1; count <= 4; ++count) {
+        SCOPED_TRACE(std::to_string(count) + " failed allocations");
+        auto made = platform::create_unique_temp_directory_in(base);
+        ASSERT_TRUE(made.ok()) << describe(made.error());
+        const fs::path path = made.value().path;
+        fs::path handed_over = path;
+        std::optional<SandboxHome> home;
+        selftest::fail_next_allocations_on_this_thread(count);
+        try {
+            home.emplace(std::move(handed_over), made.value().lock);
+        } catch (const std::bad_alloc&) {
+            selftest::fail_next_allocations_on_this_thread(0);
+            ADD_FAILURE() << "the constructor threw and left " << path << " to nobody";
+            (void)platform::remove_tree(path);
+            platform::unlock_temp_directory(path, made.value().lock, true);
+            continue;
+        }
+        selftest::fail_next_allocations_on_this_thread(0);
+        EXPECT_TRUE(fs::is_directory(path));
+        home.reset();
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_FALSE(fs::exists(path.string() + ".sandbox-lock"));
     }
 }
 

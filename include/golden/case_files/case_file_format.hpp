@@ -191,11 +191,13 @@ std::string expected_text(std::span<const PatternLine> patterns, std::string_vie
 // shows little of where they part.
 std::string long_line_differences(std::span<const PatternLine> patterns, std::string_view bytes);
 
-// What one command did.
+// What one command did. The streams are views: whoever makes a result keeps
+// the bytes they view for as long as it is used, so that comparing a large
+// output never copies it.
 struct CommandResult {
     std::int32_t exit_code = 0;  // -1 when a signal ended the command
-    std::string stdout_bytes;
-    std::string stderr_bytes;
+    std::string_view stdout_bytes;
+    std::string_view stderr_bytes;
     std::string signal = {};  // the signal that ended it, as a '?' line names it; empty: it exited
 };
 
