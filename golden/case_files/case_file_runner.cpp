@@ -173,7 +173,9 @@ void run_case_file(const fs::path& file) {
         CommandResult result{suite::exit_code_of(output), text_of(output.stdout_bytes), text_of(output.stderr_bytes)};
         if (!approving && !command_matches(step, result)) {
             std::string message = mismatch_text(path, step, result, explaining);
-            if (explaining) message = suite::explain_tool_run(command, output) + message;
+            // What differs leads, so that the failure's first line says it
+            // in words; the tool run follows.
+            if (explaining) message += "\n" + suite::explain_tool_run(command, output);
             fail(message);
         }
         results.push_back(std::move(result));
