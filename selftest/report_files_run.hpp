@@ -20,6 +20,7 @@ namespace golden::report_files_testing {
 inline CompletedCase completed_case(std::string name, Outcome outcome, std::string output = "") {
     CompletedCase completed;
     completed.desc.descriptor.name = std::move(name);
+    completed.desc.descriptor.source_path = "tests/golden_vesk.cpp";
     completed.desc.descriptor.kind = CaseKind::Integration;
     completed.outcome = std::move(outcome);
     completed.output = std::move(output);
@@ -39,12 +40,13 @@ protected:
         paths.junit = junit_path();
         paths.junit_variable = "GOLDEN_JUNIT_FILE";
         paths.json = json_path();
-        return ReportFiles(std::move(paths), ReportSettings{}, "build-host");
+        return ReportFiles(std::move(paths), ReportSettings{}, "build-host", JunitFileSettings{"golden_vesk"});
     }
     std::filesystem::path junit_path() const { return scratch_.path() / "report.xml"; }
     std::filesystem::path json_path() const { return scratch_.path() / "report.json"; }
 
-    // A run of three cases, one passing, one failing and one ignored, through
+    // A run of three cases, one passing, one failing and one ignored (with a
+    // reason), through
     // the report files and through a JSON report into `json_lines` beside
     // them. `broken_off` is called when two of them have ended, with the run
     // not yet ended; the run ends after it.
@@ -53,7 +55,9 @@ protected:
         JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
         const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
         const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
-        const CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+        CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+        ignored.desc.descriptor.ignore = true;
+        ignored.desc.descriptor.ignore_message = "needs a \"live\" tool";
 
         const std::vector<ReportFormatter*> formatters{&report, &json};
         for (ReportFormatter* formatter : formatters) {

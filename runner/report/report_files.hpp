@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runner/base/environment.hpp"
+#include "runner/report/junit_report.hpp"
 #include "runner/report/report_formatter.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
@@ -40,13 +41,6 @@ ReportFilePaths report_file_paths(const Environment& environment);
 // "YYYY-MM-DDTHH:MM:SS" in UTC, without a zone, as the JUnit timestamp.
 std::string junit_timestamp(std::chrono::system_clock::time_point when);
 
-// The first line of the message of the check that failed the case: the line
-// after the last "panicked at FILE:LINE:COLUMN:" header in its output, else
-// the text of an "Error: " line (a case that returned its failure text), or
-// for an outcome with a message of its own, that message's first line.
-// Nothing when none is there.
-std::optional<std::string> failed_check_message(const CompletedCase& completed);
-
 // Listens to a run like a formatter and keeps the report files up to date.
 // Case times are measured here from start to result, so the other reports
 // stay as they are.
@@ -54,7 +48,9 @@ class ReportFiles : public ReportFormatter {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The JUnit document names its suite after the running executable.
     ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host);
+    ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host, JunitFileSettings junit);
 
     IoStatus begin_listing() override { return {}; }
     IoStatus report_listed_case(const CaseDescriptor&, std::string_view) override { return {}; }
@@ -80,6 +76,7 @@ private:
 
     ReportFilePaths paths_;
     ReportSettings settings_;
+    JunitFileSettings junit_settings_;
     std::string host_;
     std::string timestamp_;
     Clock::time_point run_start_{};
