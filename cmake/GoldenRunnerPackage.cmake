@@ -130,8 +130,12 @@ golden_pkg_config_file(golden_runner_main "A main that runs the table of golden:
   "-lgolden_runner_main" "")
 golden_pkg_config_file(golden_cli_testing "The golden toolkit: tool runs, sandbox homes, golden files, diffs"
   golden_runner "-lgolden_cli_testing" "")
+set(case_files_libs "-lgolden_case_files")
+if(GOLDEN_REGEX)
+  string(APPEND case_files_libs " -lpcre2-8")
+endif()
 golden_pkg_config_file(golden_case_files "Golden case files: transcripts of commands run as cases"
-  golden_cli_testing "-lgolden_case_files" "")
+  golden_cli_testing "${case_files_libs}" "")
 
 # The project's own tests build throw-away projects against the build tree's package.
 add_dependencies(golden_selftest golden_runner_main)

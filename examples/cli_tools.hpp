@@ -1,5 +1,6 @@
-// What the example cases share: where their golden files are, and one step
-// that runs a tool and compares what it did with them.
+// What the example cases share: where their golden files are, one step that
+// runs a tool and compares what it did with them, and the suite's profile,
+// which describes its own tool, tally, to the toolkit for its case files.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <golden/child_process.hpp>
 #include <golden/golden_compare.hpp>
 #include <golden/sandbox_home.hpp>
+#include <golden/suite_profile.hpp>
 #include <golden/runner/cases/check.hpp>
 
 namespace examples {
@@ -19,6 +21,27 @@ namespace examples {
 inline std::filesystem::path examples_dir() { return GOLDEN_EXAMPLES_DIR; }
 
 inline std::filesystem::path golden_dir() { return examples_dir() / "golden"; }
+
+// The suite's profile, installed by main before the run. In the case files
+// the word `tally` is the example's own tool (tally/tally.cpp, built beside
+// the suite at TALLY_PATH); every command's HOME is its sandbox home, where
+// tally keeps its counters (TALLY_DIR) and finds the .tallyrc written into
+// each home. TALLY_TIMEOUT, when set, limits each run of tally in seconds.
+inline golden::suite::SuiteProfile tally_profile() {
+    golden::suite::SuiteProfile profile;
+    profile.project_dir = examples_dir();
+    profile.tools = {golden::suite::ToolProgram{"tally", TALLY_PATH}};
+    profile.environment = [](const std::filesystem::path& home) {
+        return std::vector<golden::suite::EnvironmentEntry>{{"HOME", home.string()},
+                                                            {"TALLY_DIR", (home / "counters").string()}};
+    };
+    profile.prepare_home = [](const std::filesystem::path& home) {
+        return golden::suite::write_sandbox_file(home / ".tallyrc", "unit=pcs\n");
+    };
+    profile.time_limit_variable = "TALLY_TIMEOUT";
+    profile.golden_dir = "golden";
+    return profile;
+}
 
 // The tool `program` (found on PATH) with `args`, fed `input` on its standard
 // input. The C locale keeps sorting and messages the same on every machine.

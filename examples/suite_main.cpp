@@ -1,5 +1,6 @@
 // The example suite: every case marked in the program (the library of cases
-// is linked whole) and the case files in cases/, run by the runner.
+// is linked whole) and the case files in cases/, run by the runner with the
+// suite's profile installed.
 #include <golden/case_files/case_file_runner.hpp>
 #include <golden/runner/capture/output_capture.hpp>
 #include <golden/runner/cases/case_markers.hpp>
@@ -8,6 +9,7 @@
 #include "cli_tools.hpp"
 
 int main(int argc, char** argv) {
+    golden::suite::install_suite_profile(examples::tally_profile());
     auto case_files = golden::case_files::find_case_files(examples::examples_dir() / "cases");
     if (!case_files.ok()) {
         (void)golden::write_console_stderr("error: " + case_files.error() + "\n");

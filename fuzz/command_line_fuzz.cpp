@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)golden::determine_concurrency(*options, environment);
     }
     auto timeout = environment.get("VESK_TIMEOUT");
-    (void)golden::suite::parse_tool_time_limit(timeout ? std::optional<std::string_view>(*timeout) : std::nullopt);
+    (void)golden::suite::parse_time_limit("VESK_TIMEOUT",
+                                          timeout ? std::optional<std::string_view>(*timeout) : std::nullopt);
     return 0;
 }

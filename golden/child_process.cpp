@@ -118,7 +118,8 @@ IoResult<CommandOutput> run_captured(const Command& command) {
         return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
     }
     auto started = platform::start_process(
-        platform::ProcessCommand{command.program, command.args, command.env, command.input, owner_mark_of(command)});
+        platform::ProcessCommand{command.program, command.args, command.env, command.input, owner_mark_of(command),
+                                 command.working_directory});
     if (!started) return Err{started.error()};
     platform::ChildProcess& child = started.value();
     Watch watch;

@@ -8,6 +8,7 @@
 #include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/cases/output_colours.hpp"
+#include "runner/capture/output_capture.hpp"
 #include "runner/platform/files.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/project_dir.hpp"
@@ -134,6 +135,9 @@ void GoldenRun::approve(std::string_view extension, std::string_view actual, Sou
     const bool created = !current && current.error().kind == IoErrorKind::NotFound;
     const std::string diff = unified_diff(current ? std::string_view(current.value()) : std::string_view(), actual,
                                           created ? "/dev/null" : path, path, diff_colours());
+    // On the console too, where the case's own output is not shown for a
+    // passing case: an approving run names every file it wrote.
+    (void)write_console_stderr(std::string("GOLDEN_APPROVE: ") + (created ? "created " : "rewrote ") + path + "\n");
     std::cout << "GOLDEN_APPROVE: " << (created ? "created " : "rewrote ") << path
               << (diff.empty() ? " (empty)\n" : "\n" + diff) << std::flush;
 }

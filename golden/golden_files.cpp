@@ -15,6 +15,7 @@
 #include "runner/platform/files.hpp"
 #include "runner/platform/replace_file.hpp"
 #include "golden/project_dir.hpp"
+#include "golden/suite_profile.hpp"
 
 namespace golden::suite {
 
@@ -76,7 +77,7 @@ std::filesystem::path golden_root() {
     return root_override ? *root_override : project_dir();
 }
 
-std::filesystem::path golden_dir() { return golden_root() / "tests" / "golden" / "vesk"; }
+std::filesystem::path golden_dir() { return golden_root() / suite_profile().golden_dir; }
 
 std::filesystem::path golden_file(std::string_view base, std::string_view extension) {
     return golden_dir() / (std::string(base) + std::string(extension));
@@ -142,8 +143,9 @@ std::optional<std::string> missing_golden_advice(const std::filesystem::path& fi
 std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base) {
     auto line = missing_golden_line(file);
     if (!line) return std::nullopt;
-    return *line + ", for example: GOLDEN_APPROVE=1 target/debug/golden_vesk --exact golden_" + std::string(base) +
-           "\n";
+    const std::string& suite = suite_profile().suite_command;
+    if (suite.empty()) return *line + "\n";
+    return *line + ", for example: GOLDEN_APPROVE=1 " + suite + " --exact golden_" + std::string(base) + "\n";
 }
 
 std::int32_t golden_exit_code(std::string_view base, SourcePosition where) {

@@ -1,12 +1,12 @@
-// The project directory as the build compiled it in, or as GOLDEN_PROJECT_DIR
-// names it.
+// The project directory as the suite's profile names it, or as
+// GOLDEN_PROJECT_DIR names it.
 #include "golden/project_dir.hpp"
 
 #include <system_error>
 
 #include "runner/base/environment.hpp"
 #include "runner/values/utf8_path.hpp"
-#include "golden_build_paths.hpp"
+#include "golden/suite_profile.hpp"
 
 namespace golden::suite {
 
@@ -18,7 +18,7 @@ bool names_a_directory(const std::optional<std::string>& variable) { return vari
 
 }  // namespace
 
-std::filesystem::path compiled_project_dir() { return path_from_utf8(GOLDEN_PROJECT_DIR); }
+std::filesystem::path compiled_project_dir() { return suite_profile().project_dir; }
 
 std::filesystem::path project_dir() {
     std::optional<std::string> variable = read_environment_variable(kProjectDirVariable);
@@ -35,9 +35,12 @@ std::optional<std::string> project_dir_advice(const std::optional<std::string>& 
     std::error_code failed;
     bool exists = std::filesystem::exists(compiled, failed);
     if (exists || failed) return std::nullopt;
+    const std::filesystem::path& golden_files = suite_profile().golden_dir;
+    const std::string holding =
+        golden_files.empty() ? "" : " (the one that holds " + golden_files.generic_string() + ")";
     return "GOLDEN_EXPLAIN: the project directory compiled into this suite, " + utf8_of(compiled) +
            ", does not exist; for a build that was moved or copied, set " + kProjectDirVariable +
-           " to the project directory (the one that holds tests/golden/vesk)\n";
+           " to the project directory" + holding + "\n";
 }
 
 std::optional<std::string> project_dir_advice() {

@@ -10,6 +10,7 @@
 #include "runner/values/utf8_path.hpp"
 #include "runner/base/output_limit.hpp"
 #include "golden/exit_status.hpp"
+#include "golden/suite_profile.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -58,6 +59,10 @@ std::size_t excerpt_limit() { return std::min(kExcerptLimit, output_limit()); }
 
 std::string shell_command_text(const Command& command) {
     std::string text;
+    // Pasted into a terminal, the line starts where the command started and
+    // is given its input, rather than waiting for the terminal's.
+    if (!command.working_directory.empty()) text += "cd " + shell_word(command.working_directory) + " && ";
+    if (!command.input.empty()) text += "printf '%s' " + shell_word(command.input) + " | ";
     for (const EnvironmentEntry& entry : command.env) text += entry.name + "=" + shell_word(entry.value) + " ";
     text += shell_word(command.program);
     for (const std::string& arg : command.args) text += " " + shell_word(arg);
@@ -65,7 +70,17 @@ std::string shell_command_text(const Command& command) {
 }
 
 ShellLine shown_command(const Command& command, platform::NativeShell shell) {
-    if (shell == platform::NativeShell::Cmd) return cmd_command_line(command);
+    if (shell == platform::NativeShell::Cmd) {
+        ShellLine line = cmd_command_line(command);
+        if (!command.working_directory.empty()) line.text = "cd /d \"" + command.working_directory + "\" && " + line.text;
+        // cmd.exe has no way to write arbitrary bytes into a pipe on one line.
+        if (!command.input.empty()) {
+            line.notes.push_back("the command reads " + std::to_string(command.input.size()) +
+                                 " bytes of standard input, which this line does not give it: type them, then "
+                                 "Ctrl+Z and Enter");
+        }
+        return line;
+    }
     return ShellLine{shell_command_text(command), {}};
 }
 
@@ -87,9 +102,14 @@ namespace {
 // Where the program of a command came from, as a clause after its path.
 std::string program_origin(const Command& command) {
     if (command.program.find_first_of("/\\") == std::string::npos) return ", looked up on the search path PATH,";
-    std::optional<std::string> configured = read_environment_variable("VESK_BINARY");
-    if (configured && *configured == command.program) return ", named by VESK_BINARY,";
-    if (command.program == utf8_of(default_tool_path())) return ", the default tool path,";
+    for (const ToolProgram& tool : suite_profile().tools) {
+        if (tool.path_variable.empty()) continue;
+        std::optional<std::string> configured = read_environment_variable(tool.path_variable.c_str());
+        if (configured && *configured == command.program) return ", named by " + tool.path_variable + ",";
+    }
+    for (const ToolProgram& tool : suite_profile().tools) {
+        if (command.program == utf8_of(default_path_of(tool))) return ", the default tool path,";
+    }
     return "";
 }
 

@@ -26,7 +26,9 @@ inline constexpr std::size_t kExcerptLimit = 4096;
 std::size_t excerpt_limit();
 
 // The command as one shell line: its environment entries as NAME=value words,
-// then the program and its arguments, each quoted the way a shell needs.
+// then the program and its arguments, each quoted the way a shell needs;
+// after `cd DIR &&` for a command with its own working directory, and fed
+// by `printf '%s' INPUT |` for one with standard input.
 std::string shell_command_text(const Command& command);
 
 // The command as one line for `shell`: shell_command_text for a POSIX shell,
@@ -68,8 +70,8 @@ std::string explain_program_not_found(const Command& command, platform::NativeSh
                                       const std::optional<std::string>& project_advice = project_dir_advice());
 
 // What GOLDEN_EXPLAIN shows when `command` could not be run: the command, and
-// the program's path with where it came from (VESK_BINARY, the default tool
-// path, the search path) and what is wrong with it (missing, a directory, no
+// the program's path with where it came from (a described tool's path
+// variable such as VESK_BINARY, its default path, the search path) and what is wrong with it (missing, a directory, no
 // execute permission), as far as the file system tells:
 //   GOLDEN_EXPLAIN: the tool could not be run: NotFound (os error 2): "..."
 //     command: HOME=... /x/vesk setup testid

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "runner/base/json_escape.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/check.hpp"
@@ -17,6 +16,7 @@
 #include "runner/platform/remove_tree.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/temp_directory.hpp"
+#include "golden/suite_profile.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::suite {
@@ -57,7 +57,14 @@ IoStatus naming(IoStatus status, const std::string& what, const std::filesystem:
 SandboxHome::SandboxHome(std::filesystem::path path, std::intptr_t in_use_lock)
     : path_(std::move(path)), in_use_lock_(in_use_lock) {
     // Removed by the guard should the runner die while the sandbox exists.
-    platform::guard_directory(utf8_of(path_));
+    // Nothing here may throw: the directory exists already, and a
+    // constructor that throws leaves it to nobody. Without the guard's
+    // registration (no memory for its text), the lock file still lets a
+    // later run remove it.
+    try {
+        platform::guard_directory(utf8_of(path_));
+    } catch (...) {
+    }
 }
 
 SandboxHome::SandboxHome(SandboxHome&& other) noexcept
@@ -74,7 +81,7 @@ SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
 
 SandboxHome::~SandboxHome() { remove(); }
 
-void SandboxHome::remove() {
+void SandboxHome::remove() noexcept {
     if (path_.empty()) return;
     IoStatus removed = platform::remove_tree(path_);
     // Out of descriptors (other cases hold them for a moment): try again a
@@ -88,7 +95,13 @@ void SandboxHome::remove() {
         std::this_thread::sleep_for(kRemovalRetryPause);
         removed = platform::remove_tree(path_);
     }
-    platform::release_directory(utf8_of(path_));
+    // Runs in destructors: an allocation that fails here loses a message or
+    // the guard's release, never the run.
+    try {
+        platform::release_directory(utf8_of(path_));
+    } catch (...) {
+    }
+    // The lock file last, once the directory is gone.
     platform::unlock_temp_directory(path_, std::exchange(in_use_lock_, platform::kNoFile), removed.ok());
     if (removed.failed()) {
         // Never fails the case, but is never dropped either: it lands in the
@@ -107,26 +120,24 @@ void SandboxHome::remove() {
 
 IoResult<SandboxHome> create_temporary_directory() {
     platform::remove_abandoned_temp_directories();
-    auto path = platform::create_unique_temp_directory();
-    if (!path) return Err{std::move(path).error()};
-    const platform::NativeFile lock = platform::lock_temp_directory(path.value());
-    return SandboxHome(std::move(path).value(), lock);
+    auto made = platform::create_unique_temp_directory();
+    if (!made) return Err{std::move(made).error()};
+    // From here on the SandboxHome owns the directory and removes it, however
+    // what follows ends.
+    return SandboxHome(std::move(made.value().path), made.value().lock);
 }
 
-std::string host_settings_text(std::string_view tool_text) {
-    // Escaping keeps the file valid JSON for any path; ordinary paths are unchanged.
-    std::string tool = json_escape(tool_text);
-    return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
+IoStatus write_sandbox_file(const std::filesystem::path& file, const std::string_view text) {
+    const std::filesystem::path directory = file.parent_path();
+    if (IoStatus made = create_directory_tree(directory); made.failed()) {
+        return naming(std::move(made), "cannot create the directory", directory);
+    }
+    return naming(write_file(file, text), "cannot write", file);
 }
 
 IoStatus prepare_sandbox_home(const std::filesystem::path& home) {
-    const std::filesystem::path claude = home / ".claude";
-    if (IoStatus made = create_directory_tree(claude); made.failed()) {
-        return naming(std::move(made), "cannot create the directory", claude);
-    }
-    const std::filesystem::path settings = claude / "settings.json";
-    return naming(write_file(settings, host_settings_text(slash_path(default_tool_path()))), "cannot write",
-                  settings);
+    const HomePreparation& prepare = suite_profile().prepare_home;
+    return prepare ? prepare(home) : IoStatus{};
 }
 
 SandboxHome make_sandbox_home() {

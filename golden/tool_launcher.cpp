@@ -8,36 +8,14 @@
 #include "runner/platform/process_text.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
-#include "golden/project_dir.hpp"
-#include "golden_build_paths.hpp"
+#include "golden/suite_profile.hpp"
 
 namespace golden::suite {
-
-std::filesystem::path default_tool_path() {
-    return project_dir() / "target" / "debug" / (std::string("vesk") + GOLDEN_EXECUTABLE_SUFFIX);
-}
-
-std::filesystem::path resolve_tool_path() {
-    if (auto configured = read_environment_variable("VESK_BINARY")) return path_from_utf8(*configured);
-    return default_tool_path();
-}
 
 std::string slash_path(const std::filesystem::path& path) {
     std::string text = utf8_of(path);
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
-}
-
-std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& home,
-                                                  const std::filesystem::path& tool) {
-    std::string tool_text = slash_path(tool);
-    return {
-        {"HOME", utf8_of(home)},
-        {"USERPROFILE", utf8_of(home)},
-        {"ZEB_HOME", utf8_of(home / ".zeb")},
-        {"VESK", tool_text},
-        {"LIVE", tool_text + " live"},
-    };
 }
 
 TimeLimitAnswer parse_time_limit(std::string_view variable, std::optional<std::string_view> value) {
@@ -70,10 +48,6 @@ TimeLimitAnswer parse_time_limit(std::string_view variable, std::optional<std::s
     return std::optional<std::chrono::nanoseconds>{std::chrono::nanoseconds{nanoseconds}};
 }
 
-TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value) {
-    return parse_time_limit("VESK_TIMEOUT", value);
-}
-
 namespace {
 
 TimeLimitAnswer time_limit_of(const char* variable) {
@@ -90,16 +64,33 @@ struct CaseClock {
 };
 thread_local std::optional<CaseClock> case_clock;
 
-std::optional<std::chrono::nanoseconds> time_limit_or_fail() {
-    TimeLimitAnswer limit = tool_time_limit();
-    if (!limit.ok()) fail(limit.error());
-    return limit.value();
+}  // namespace
+
+TimeLimitAnswer tool_time_limit() {
+    const std::string& variable = suite_profile().time_limit_variable;
+    if (variable.empty()) return std::optional<std::chrono::nanoseconds>{};
+    return time_limit_of(variable.c_str());
 }
 
-// The command's limit: VESK_TIMEOUT, or what is left of the case's limit
+TimeLimitAnswer case_time_limit() { return time_limit_of("GOLDEN_CASE_TIMEOUT"); }
+
+void start_case_clock() {
+    TimeLimitAnswer limit = case_time_limit();
+    if (!limit.ok()) fail(limit.error());
+    case_clock.reset();
+    if (limit.value()) case_clock = CaseClock{std::chrono::steady_clock::now() + *limit.value(), *limit.value()};
+}
+
+// The command's limit: the variable's, or what is left of the case's limit
 // when that is shorter. A case with nothing left fails here.
-Command time_limited(Command command) {
-    command.time_limit = time_limit_or_fail();
+Command with_time_limits(Command command, std::string_view variable) {
+    if (!variable.empty()) {
+        const std::string name(variable);
+        TimeLimitAnswer limit = time_limit_of(name.c_str());
+        if (!limit.ok()) fail(limit.error());
+        command.time_limit = limit.value();
+        command.time_limit_source = name;
+    }
     if (!case_clock) return command;
     const auto left = case_clock->deadline - std::chrono::steady_clock::now();
     const std::string limit_text = "GOLDEN_CASE_TIMEOUT=" + seconds_text(case_clock->limit) + " s";
@@ -114,32 +105,10 @@ Command time_limited(Command command) {
     return command;
 }
 
-}  // namespace
-
-TimeLimitAnswer tool_time_limit() { return time_limit_of("VESK_TIMEOUT"); }
-
-TimeLimitAnswer case_time_limit() { return time_limit_of("GOLDEN_CASE_TIMEOUT"); }
-
-void start_case_clock() {
-    TimeLimitAnswer limit = case_time_limit();
-    if (!limit.ok()) fail(limit.error());
-    case_clock.reset();
-    if (limit.value()) case_clock = CaseClock{std::chrono::steady_clock::now() + *limit.value(), *limit.value()};
-}
-
-Command tool_command(const std::filesystem::path& home) {
-    std::filesystem::path tool = resolve_tool_path();
-    return time_limited(Command{utf8_of(tool), {}, sandbox_environment(home, tool)});
-}
-
-Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,
-                         std::string_view tool_args_text) {
-    std::filesystem::path tool = default_tool_path();
-    // The tool path is quoted only when the shell would otherwise split or
-    // expand it; ordinary paths appear exactly as they are.
-    std::string script = "echo '" + std::string(input_text) + "' | " + shell_word(slash_path(tool)) + " " +
-                         std::string(tool_args_text);
-    return time_limited(Command{"bash", {"-c", std::move(script)}, sandbox_environment(home, tool)});
+Command sandbox_command(std::string_view word, const std::filesystem::path& home) {
+    const ToolProgram* tool = described_tool(word);
+    Command command{tool ? utf8_of(tool_path(*tool)) : std::string(word), {}, profile_environment(home)};
+    return with_time_limits(std::move(command), tool ? std::string_view(suite_profile().time_limit_variable) : "");
 }
 
 }  // namespace golden::suite

@@ -21,6 +21,10 @@ done
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # A base directory in the user's ccache configuration would hand the
+  # compiler relative source paths, and with them other source positions in
+  # every report (__FILE__: "../../runner/..."); the paths stay absolute.
+  export CCACHE_BASEDIR=
 fi
 # A later -DCMAKE_BUILD_TYPE among the options overrides the Debug default.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" "${options[@]}" >/dev/null

@@ -9,6 +9,7 @@ packages=(
   g++               # the compiler (C++20)
   cmake             # the build
   make
+  ccache            # compiler cache: the sanitizer, fuzz and quoted-path builds of CI reuse unchanged objects
   ninja-build       # the build from a path holding "#" (scripts/check-quoted-path-build.sh)
   libgtest-dev      # the project's own tests
   libncurses-dev    # terminfo through libtinfo, for coloured reports
@@ -20,6 +21,7 @@ packages=(
   python3           # POSIX tests and benchmarks run small scripts; the Windows build's JSON reports are checked from outside
   nlohmann-json3-dev  # header-only strict JSON parser the tests read JSON reports with, in the Windows build too
   bash              # the golden suite pipes input to the tool through bash
+  libpcre2-dev      # PCRE2: case files' regular-expression lines (" (re)")
   pkgconf           # pkg-config: the example suite is built against the installed .pc files too
   clang-14          # the fuzz targets (scripts/fuzz.sh)
   libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for clang

@@ -3,8 +3,11 @@
 # throw-away prefix, then builds against it and runs:
 # - a throw-away consumer project: cases written with GOLDEN_CASE, linked with
 #   the runner's main, and registered with CTest by golden_discover_cases;
+# - that the installed headers and libraries name nothing of golden_vesk's
+#   own tool (vesk, its variables, its sandbox settings);
 # - the example suite in examples/ (common command-line tools against golden
-#   files and a case file), once with CMake's find_package, its cases in a
+#   files and a case file, and case files for its own tool tally, described
+#   to the toolkit by the suite's profile), once with CMake's find_package, its cases in a
 #   static library linked by golden_link_cases, and once with pkg-config;
 #   each build must list every case of the sources and pass them all.
 #   scripts/test-package.sh [BUILD_DIR]    (default target/debug)
@@ -21,18 +24,40 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
 # Every installed header lives under include/golden and compiles on its own
-# against the prefix: nothing it includes was left out.
+# against the prefix: nothing it includes was left out. (One compiler per
+# core; each header that does not compile is named.)
 installed_includes=$(cd "$work/prefix/include" && ls)
 [[ $installed_includes == golden ]] || {
   echo "the package installs include/ entries other than golden: $installed_includes" >&2
   exit 1
 }
-while IFS= read -r header; do
-  g++ -std=c++20 -fsyntax-only -I"$work/prefix/include" -include "$header" -x c++ /dev/null || {
-    echo "an installed header does not compile on its own: $header" >&2
+find "$work/prefix/include" -name '*.hpp' -print0 |
+  xargs -0 -n 1 -P "$(nproc)" bash -c '
+    g++ -std=c++20 -fsyntax-only -I"$1" -include "$2" -x c++ /dev/null || {
+      echo "an installed header does not compile on its own: $2" >&2
+      exit 1
+    }' check-header "$work/prefix/include" || exit 1
+
+# The package serves every project: its headers and libraries name nothing
+# of golden_vesk's own tool (the word vesk, its variables VESK_*, ZEB_HOME,
+# its sandbox settings .claude). The libraries are searched without their
+# debug information, which records the directories they were built in.
+# find_vesk_names DIR: prints the files under DIR that name one.
+find_vesk_names() {
+  local scan
+  scan=$(mktemp -d "$work/scan.XXXXXX")
+  cp -R "$1"/. "$scan"
+  find "$scan" -type f \( -name '*.a' -o -name '*.o' \) -exec objcopy --strip-debug {} \;
+  grep -r -l -a -i -E 'vesk|zeb_home|[.]claude' "$scan" | sed "s|^$scan/||" || true
+}
+for part in include lib; do
+  named=$(find_vesk_names "$work/prefix/$part")
+  [[ -z $named ]] || {
+    echo "the installed package names golden_vesk's own tool, variables or settings in $part/:" >&2
+    echo "$named" >&2
     exit 1
   }
-done < <(find "$work/prefix/include" -name '*.hpp')
+done
 
 mkdir "$work/consumer"
 cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
@@ -66,7 +91,7 @@ std::span<const golden::CaseDescriptor> golden::suite_cases() {
 CPP
 
 cmake -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/consumer/build" >/dev/null
+cmake --build "$work/consumer/build" -j "$(nproc)" >/dev/null
 
 output=$("$work/consumer/build/consumer_suite")
 grep -q "^test result: ok. 2 passed; 0 failed;" <<<"$output" || {
@@ -113,10 +138,16 @@ check_example_suite() {
     echo "$output" >&2
     exit 1
   }
+  # The case file of the example's own tool, which its profile describes.
+  grep -q "^test golden_file_tally_counts \.\.\. ok$" <<<"$output" || {
+    echo "the example suite built with $name did not run the case file of its tool tally:" >&2
+    echo "$output" >&2
+    exit 1
+  }
 }
 
 cmake -S "$examples" -B "$work/examples-cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/examples-cmake" >/dev/null
+cmake --build "$work/examples-cmake" -j "$(nproc)" >/dev/null
 check_example_suite "CMake" "$work/examples-cmake/cli_tools_suite"
 (cd "$work/examples-cmake" && env -u GOLDEN_APPROVE ctest --output-on-failure -L examples >/dev/null) || {
   echo "the example suite's CTest tests failed" >&2
@@ -128,8 +159,11 @@ export PKG_CONFIG_PATH=$pkg_config_dir
 version=$(pkg-config --modversion golden_case_files)
 [[ $version == 2.0.0 ]] || { echo "pkg-config reports version $version of golden_case_files" >&2; exit 1; }
 mkdir "$work/examples-pkg-config"
+tally=$work/examples-pkg-config/tally
+g++ -std=c++20 "$examples/tally/tally.cpp" -o "$tally"
 # shellcheck disable=SC2046  # the flags are words
 g++ -std=c++20 $(pkg-config --cflags golden_case_files) -DGOLDEN_EXAMPLES_DIR="\"$examples\"" \
+  -DTALLY_PATH="\"$tally\"" \
   "$examples"/*.cpp $(pkg-config --libs golden_case_files) -o "$work/examples-pkg-config/cli_tools_suite"
 check_example_suite "pkg-config" "$work/examples-pkg-config/cli_tools_suite"
 

@@ -157,13 +157,14 @@ TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays
 TEST_F(CaseFileRun, InputEnvironmentAndOtherProgramsReachTheCommand) {
     const fs::path programs = file("programs.case");
     // The other program is the fake tool, its actions as its arguments: it
-    // prints the variable and the sandbox home, then its input, and exits 3.
+    // prints the variable and the sandbox home (which reads [HOME]), then its
+    // input, and exits 3.
     write_file(programs,
                "$ GREETING='hi there' '" + suite::testing::fake_tool_path().string() +
                    "' 'out ${GREETING}|${HOME}|' echo-input 'exit 3'\n"
                "< first\n"
                "< second (no-eol)\n"
-               "> hi there|[..].tmp[..]|first\n"
+               "> hi there|[HOME]|first\n"
                "> second (no-eol)\n"
                "? 3\n");
     EXPECT_EQ(failure_message_of([&] { run_case_file(programs); }), std::nullopt);
@@ -218,6 +219,170 @@ TEST_F(CaseFileRun, TheCaseFunctionFindsItsFileByTheCaseName) {
     EXPECT_TRUE(contains(*unknown, "no case file is installed for the case golden_file_none"));
     clear_current_thread_name();
     install_case_files({});
+}
+
+// The fake tool as a case file's program, its actions as its arguments.
+std::string fake() { return "'" + suite::testing::fake_tool_path().string() + "'"; }
+
+TEST_F(CaseFileRun, CommandsRunInTheirOwnDirectoryWithTheFixturesAndRecordPlaceholders) {
+    const fs::path sealed = file("sealed.case");
+    fs::create_directories(file("sealed.in") / "sub");
+    write_file(file("sealed.in") / "data.txt", "fixture text\n");
+    write_file(file("sealed.in") / "sub" / "inner.txt", "inner");
+    const std::string tool = std::string("tool") + GOLDEN_EXECUTABLE_SUFFIX;
+    fs::copy_file(suite::testing::fake_tool_path(), file("sealed.in") / tool);
+    // A file left by an earlier run of a broken build would hide the fault.
+    std::error_code stale;
+    fs::remove(fs::current_path() / "created-by-sealed-case", stale);
+    write_file(sealed,
+               "$ " + fake() + " 'write-file created-by-sealed-case made' cwd 'out ${HOME}\\n'\n"
+               "> [CWD]\n"
+               "> [HOME]\n"
+               "? 0\n"
+               "$ " + fake() + " 'cat data.txt' 'cat created-by-sealed-case'\n"
+               "> fixture text\n"
+               "> made (no-eol)\n"
+               "? 0\n"
+               "# A program among the fixtures, by a path relative to the working directory.\n"
+               "$ ./" + tool + " 'cat sub/inner.txt'\n"
+               "> inner (no-eol)\n"
+               "? 0\n");
+    EXPECT_EQ(failure_message_of([&] { run_case_file(sealed); }), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::current_path() / "created-by-sealed-case"))
+        << "a command wrote into the runner's directory";
+
+    // What is recorded names no machine's path, so a copy of the file passes
+    // wherever it runs.
+    const fs::path recorded = file("recorded.case");
+    write_file(recorded, "$ " + fake() + " cwd 'out ${HOME}/x\\n'\n");
+    {
+        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        EXPECT_EQ(failure_message_of([&] { run_case_file(recorded); }), std::nullopt);
+    }
+    EXPECT_EQ(read_text(recorded), "$ " + fake() + " cwd 'out ${HOME}/x\\n'\n> [CWD]\n> [HOME]/x\n? 0\n");
+    fs::create_directory(file("copy"));
+    fs::copy_file(recorded, file("copy") / "recorded.case");
+    EXPECT_EQ(failure_message_of([&] { run_case_file(file("copy") / "recorded.case"); }), std::nullopt);
+}
+
+TEST_F(CaseFileRun, EveryCommandRunsAndEveryDifferenceIsShownOnceApprovedAtOnce) {
+    const fs::path several = file("several.case");
+    const std::string text =
+        "$ " + fake() + " 'out one\\n'\n"
+        "> first\n"
+        "? 0\n"
+        "$ " + fake() + " 'write-file made yes'\n"
+        "? 0\n"
+        "$ " + fake() + " 'cat made'\n"
+        "> yes (no-eol)\n"
+        "? 0\n"
+        "$ " + fake() + " 'out three\\n' 'exit 2'\n"
+        "> three\n"
+        "? 0\n";
+    write_file(several, text);
+    auto failed = failure_message_of([&] { run_case_file(several); });
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(contains(*failed, "several.case:1: `")) << *failed;
+    EXPECT_TRUE(contains(*failed, "\n-first\n+one\n")) << *failed;
+    EXPECT_TRUE(contains(*failed, "several.case:9: `")) << *failed;
+    EXPECT_TRUE(contains(*failed, "exit code: expected 0, got 2")) << *failed;
+    EXPECT_FALSE(contains(*failed, "several.case:6:")) << "the third command saw what the second made\n" << *failed;
+    EXPECT_TRUE(contains(*failed, "2 commands differ; GOLDEN_APPROVE=1")) << *failed;
+
+    {
+        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        EXPECT_EQ(failure_message_of([&] { run_case_file(several); }), std::nullopt);
+    }
+    EXPECT_EQ(changed_lines(text, read_text(several)),
+              (std::vector<std::string>{"-> first", "+> one", "-? 0", "+? 2"}));
+    EXPECT_EQ(failure_message_of([&] { run_case_file(several); }), std::nullopt);
+}
+
+TEST_F(CaseFileRun, CdAndExportChangeWhatTheCommandsAfterThemSee) {
+    const fs::path moving = file("moving.case");
+    write_file(moving,
+               "$ " + fake() + " 'mkdir sub/deeper' 'write-file sub/marker here'\n"
+               "? 0\n"
+               "$ cd sub\n"
+               "$ export GREETING=hi\n"
+               "$ " + fake() + " 'cat marker' 'out |${GREETING}\\n'\n"
+               "> here|hi\n"
+               "? 0\n"
+               "$ cd ../..\n"
+               "$ GREETING=word " + fake() + " 'cat work/sub/marker' 'out |${GREETING}'\n"
+               "> here|word (no-eol)\n"
+               "? 0\n");
+    EXPECT_EQ(failure_message_of([&] { run_case_file(moving); }), std::nullopt);
+
+    struct Row {
+        std::string lines;  // before a command that passes
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"$ cd missing\n", "bad_cd.case:1: `cd missing`: "},
+        {"$ " + fake() + " 'write-file plain x'\n? 0\n$ cd plain\n", "bad_cd.case:3: `cd plain`: "},
+        {"$ cd ..\n$ cd ..\n", "bad_cd.case:2: `cd ..` leaves the case's sandbox"},
+        {"$ cd ../../..\n", "bad_cd.case:1: `cd ../../..` leaves the case's sandbox"},
+    };
+    for (const Row& row : rows) {
+        write_file(file("bad_cd.case"), row.lines + "$ " + fake() + "\n? 0\n");
+        auto failed = failure_message_of([&] { run_case_file(file("bad_cd.case")); });
+        ASSERT_TRUE(failed) << row.lines;
+        EXPECT_TRUE(contains(*failed, row.message)) << *failed;
+    }
+}
+
+TEST_F(CaseFileRun, AnExitCodeMismatchShowsTheEndOfStandardErrorAndAHangingCommandIsEnded) {
+    const fs::path failing = file("failing.case");
+    std::string many;
+    for (int i = 1; i <= 30; ++i) many += "line-" + std::to_string(i) + "\\n";
+    write_file(failing,
+               "$ " + fake() + " 'err warming\\x20up\\nboom\\n' 'exit 3'\n"
+               "! warming up\n"
+               "! boom\n"
+               "? 0\n"
+               "$ " + fake() + " 'err " + many + "' 'exit 4'\n"
+               "! [..]\n"
+               "? 0\n");
+    auto failed = failure_message_of([&] { run_case_file(failing); });
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(contains(*failed, "exit code: expected 0, got 3\n  standard error:\n  | warming up\n  | boom\n"))
+        << *failed;
+    EXPECT_TRUE(contains(*failed, "exit code: expected 0, got 4\n  standard error (its last lines):\n  | line-21\n"))
+        << *failed;
+    EXPECT_TRUE(contains(*failed, "  | line-30\n")) << *failed;
+    EXPECT_FALSE(contains(*failed, "  | line-20\n")) << *failed;
+
+    const fs::path hanging = file("hanging.case");
+    write_file(hanging, "$ " + fake() + " 'sleep 60000'\n? 0\n$ " + fake() + "\n? 0\n");
+    {
+        ScopedEnvironmentVariable limit("GOLDEN_COMMAND_TIMEOUT", "0.3");
+        auto ended = failure_message_of([&] { run_case_file(hanging); });
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(contains(*ended, "hanging.case:1: could not run")) << *ended;
+        EXPECT_TRUE(contains(*ended, "GOLDEN_COMMAND_TIMEOUT")) << *ended;
+    }
+    ScopedEnvironmentVariable unusable("GOLDEN_COMMAND_TIMEOUT", "soon");
+    auto refused = failure_message_of([&] { run_case_file(hanging); });
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(contains(*refused, "GOLDEN_COMMAND_TIMEOUT should be a number of seconds")) << *refused;
+}
+
+TEST_F(CaseFileRun, ADirectoryNamedLikeACaseFileFailsItsCase) {
+    write_file(file("real.case"), "$ " + fake() + "\n? 0\n");
+    fs::create_directory(file("folder.case"));
+    auto found = find_case_files(scratch_.path());
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_EQ(found.value().size(), 2u);
+    EXPECT_EQ(found.value()[0].name, "golden_file_folder");
+    EXPECT_EQ(found.value()[1].problem, "");
+    install_case_files(found.value());
+    set_current_thread_name("golden_file_folder");
+    auto failed = failure_message_of([] { run_named_case_file(); });
+    clear_current_thread_name();
+    install_case_files({});
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(contains(*failed, "folder.case is a directory, not a file")) << *failed;
 }
 
 // The suite executable with and without GOLDEN_CASE_FILES.
@@ -277,6 +442,20 @@ TEST_F(CaseFileRun, TheSuiteListsAndRunsCaseFilesOnlyWhenTheVariableNamesTheirDi
     EXPECT_EQ(nowhere.exit_code, 101);
     EXPECT_TRUE(contains(nowhere.output, "error: GOLDEN_CASE_FILES should name a directory of case files"))
         << nowhere.output;
+}
+
+// A passing case's own output is not shown, so the console says which files
+// an approving run wrote; the files it left alone go unnamed.
+TEST_F(CaseFileRun, AnApprovingRunNamesEachFileItRewroteOnTheConsole) {
+    write_file(file("fresh.case"), "$ " + fake() + " 'out hi\\n'\n");
+    write_file(file("same.case"), "$ " + fake() + "\n? 0\n");
+    SuiteRun ran = run_suite_executable({"golden_file_", "--test-threads", "1"},
+                                        {{"GOLDEN_CASE_FILES", utf8_of(scratch_.path())}, {"GOLDEN_APPROVE", "1"}});
+    EXPECT_EQ(ran.exit_code, 0) << ran.output;
+    EXPECT_TRUE(contains(ran.output, "GOLDEN_APPROVE: rewrote ")) << ran.output;
+    EXPECT_TRUE(contains(ran.output, "fresh.case\n")) << ran.output;
+    EXPECT_FALSE(contains(ran.output, "same.case")) << ran.output;
+    EXPECT_EQ(read_text(file("fresh.case")), "$ " + fake() + " 'out hi\\n'\n> hi\n? 0\n");
 }
 
 }  // namespace

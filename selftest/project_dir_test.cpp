@@ -13,6 +13,7 @@
 #include "selftest/support/test_system.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden/tool_launcher.hpp"
+#include "tests/golden_vesk_profile.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

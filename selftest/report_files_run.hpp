@@ -1,5 +1,6 @@
 // A run of three cases through the report files and a JSON report beside
-// them, broken off after two: the fixture of the report-file tests.
+// them, looked at or broken off after two: the fixture of the report-file
+// tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,28 +47,14 @@ protected:
     std::filesystem::path json_path() const { return scratch_.path() / "report.json"; }
 
     // A run of three cases, one passing, one failing and one ignored (with a
-    // reason), through
-    // the report files and through a JSON report into `json_lines` beside
-    // them. `broken_off` is called when two of them have ended, with the run
+    // reason), through the report files and through a JSON report into
+    // `json_lines` beside them. `between` is called when two of them have ended, with the run
     // not yet ended; the run ends after it.
-    void run_three_cases(const std::shared_ptr<MemoryOutput>& json_lines, const std::function<void()>& broken_off) {
+    void run_three_cases(const std::shared_ptr<MemoryOutput>& json_lines, const std::function<void()>& between) {
         ReportFiles report = files();
         JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
-        const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
-        const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
-        CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
-        ignored.desc.descriptor.ignore = true;
-        ignored.desc.descriptor.ignore_message = "needs a \"live\" tool";
-
-        const std::vector<ReportFormatter*> formatters{&report, &json};
-        for (ReportFormatter* formatter : formatters) {
-            ASSERT_TRUE(formatter->report_run_start(3, std::nullopt).ok());
-            for (const CompletedCase* completed : {&passed, &failed}) {
-                ASSERT_TRUE(formatter->report_case_start(completed->desc).ok());
-                ASSERT_TRUE(formatter->report_case_result(*completed).ok());
-            }
-        }
-        broken_off();
+        run_two_cases(report, json);
+        between();
 
         RunSummary summary;
         summary.total = 3;
@@ -75,11 +62,36 @@ protected:
         summary.failed = 1;
         summary.ignored = 1;
         summary.exec_time = std::chrono::milliseconds(1500);
-        for (ReportFormatter* formatter : formatters) {
+        CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+        ignored.desc.descriptor.ignore = true;
+        ignored.desc.descriptor.ignore_message = "needs a \"live\" tool";
+        for (ReportFormatter* formatter : std::initializer_list<ReportFormatter*>{&report, &json}) {
             ASSERT_TRUE(formatter->report_case_result(ignored).ok());
             auto verdict = formatter->report_run_end(summary);
             ASSERT_TRUE(verdict.ok());
             EXPECT_FALSE(verdict.value());
+        }
+    }
+
+    // The same run broken off after two cases, as an interruption leaves it.
+    void run_two_cases_unended(const std::shared_ptr<MemoryOutput>& json_lines) {
+        ReportFiles report = files();
+        JsonReport json(ReportSink::plain(json_lines), ReportSettings{});
+        run_two_cases(report, json);
+        IoStatus written = report.write_unended();
+        ASSERT_TRUE(written.ok()) << describe(written.error());
+    }
+
+    // The run's start and two cases, one passing and one failing.
+    static void run_two_cases(ReportFiles& report, JsonReport& json) {
+        const CompletedCase passed = completed_case("golden_list_empty", Outcome::ok(), "printed while passing\n");
+        const CompletedCase failed = completed_case("golden_setup", Outcome::failed(), kFailureOutput + "<&>");
+        for (ReportFormatter* formatter : std::initializer_list<ReportFormatter*>{&report, &json}) {
+            ASSERT_TRUE(formatter->report_run_start(3, std::nullopt).ok());
+            for (const CompletedCase* completed : {&passed, &failed}) {
+                ASSERT_TRUE(formatter->report_case_start(completed->desc).ok());
+                ASSERT_TRUE(formatter->report_case_result(*completed).ok());
+            }
         }
     }
 

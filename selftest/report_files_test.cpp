@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
+#include "runner/platform/process_liveness.hpp"
 #include "runner/report/json_report.hpp"
 #include "selftest/report_files_run.hpp"
 #include "selftest/report_parsers.hpp"
@@ -133,26 +136,19 @@ TEST_F(ReportFilesRun, TheSuiteIsNamedAfterTheExecutable) {
         << document;
 }
 
-TEST_F(ReportFilesRun, EachResultLeavesWholeFilesAndTheEndAddsTheCounts) {
+// What a reader finds after two cases of a run: the files as the run
+// started them, not rewritten after each case, and then the ended run.
+TEST_F(ReportFilesRun, TheFilesAreWrittenAtTheStartAndAtTheEndNotAfterEachCase) {
     auto json_lines = std::make_shared<MemoryOutput>();
     run_three_cases(json_lines, [&] {
-        // Broken off here: the files hold the two finished cases.
-        EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
-        EXPECT_TRUE(fixture::is_json_event_stream(json_lines->bytes()));
+        const std::string stream = suite::testing::read_text(json_path());
+        EXPECT_TRUE(json_lines->bytes().starts_with(stream)) << stream;
+        EXPECT_EQ(std::count(stream.begin(), stream.end(), '\n'), 1) << stream;
         const std::string document = suite::testing::read_text(junit_path());
-        for (const std::string& piece :
-             {std::string("<testsuite name=\"golden_vesk\" package=\"golden_vesk\" id=\"0\" timestamp=\""),
-              std::string("\" hostname=\"build-host\" tests=\"2\" skipped=\"0\" failures=\"1\" errors=\"0\" time=\""),
-              std::string("<testcase classname=\"tests.golden_vesk\" name=\"golden_list_empty\" "
-                          "file=\"tests/golden_vesk.cpp\" time=\""),
-              std::string("<testcase classname=\"tests.golden_vesk\" name=\"golden_setup\" "
-                          "file=\"tests/golden_vesk.cpp\" time=\""),
-              std::string("<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
-                          "type=\"assert\">GOLDEN_EXPLAIN: the tool run of this case\n"),
-              std::string("  left: 1\n right: 0\n"), std::string("&lt;&amp;&gt;</failure>")}) {
-            EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
-        }
-        EXPECT_EQ(document.find("printed while passing"), std::string::npos) << document;
+        EXPECT_NE(document.find("<testsuite name=\"golden_vesk\" package=\"golden_vesk\""), std::string::npos)
+            << document;
+        EXPECT_NE(document.find("tests=\"0\" skipped=\"0\" failures=\"0\""), std::string::npos) << document;
+        EXPECT_EQ(document.find("<testcase"), std::string::npos) << document;
         EXPECT_TRUE(fixture::is_well_formed_xml(document));
     });
 
@@ -175,6 +171,85 @@ TEST_F(ReportFilesRun, EachResultLeavesWholeFilesAndTheEndAddsTheCounts) {
     for (const auto& entry : fs::directory_iterator(scratch_.path())) {
         EXPECT_TRUE(entry.path() == junit_path() || entry.path() == json_path()) << entry.path();
     }
+}
+
+TEST_F(ReportFilesRun, ARunBrokenOffLeavesWholeFilesWithTheCasesThatFinished) {
+    auto json_lines = std::make_shared<MemoryOutput>();
+    run_two_cases_unended(json_lines);
+    EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
+    EXPECT_TRUE(fixture::parses_as_json_lines(json_lines->bytes()));
+    const std::string document = suite::testing::read_text(junit_path());
+    for (const std::string& piece :
+         {std::string("<testsuite name=\"golden_vesk\" package=\"golden_vesk\" id=\"0\" timestamp=\""),
+          std::string("\" hostname=\"build-host\" tests=\"2\" skipped=\"0\" failures=\"1\" errors=\"0\" time=\""),
+          std::string("<testcase classname=\"tests.golden_vesk\" name=\"golden_list_empty\" "
+                      "file=\"tests/golden_vesk.cpp\" time=\""),
+          std::string("<testcase classname=\"tests.golden_vesk\" name=\"golden_setup\" "
+                      "file=\"tests/golden_vesk.cpp\" time=\""),
+          std::string("<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
+                      "type=\"assert\">GOLDEN_EXPLAIN: the tool run of this case\n"),
+          std::string("  left: 1\n right: 0\n"), std::string("&lt;&amp;&gt;</failure>")}) {
+        EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
+    }
+    EXPECT_EQ(document.find("printed while passing"), std::string::npos) << document;
+    EXPECT_TRUE(fixture::is_well_formed_xml(document));
+    for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+        EXPECT_TRUE(entry.path() == junit_path() || entry.path() == json_path()) << entry.path();
+    }
+}
+
+// However the two paths are spelled, one file cannot hold both reports: the
+// run is refused before anything is written.
+TEST_F(ReportFilesRun, OneFileForBothReportsIsRefused) {
+    fs::create_directory(scratch_.path() / "sub");
+    const fs::path existing = scratch_.path() / "existing";
+    std::ofstream(existing) << "kept";
+    struct Row {
+        const char* title;
+        fs::path junit;
+        fs::path json;
+    };
+    const Row rows[] = {
+        {"a free name", scratch_.path() / "same", scratch_.path() / "same"},
+        {"spelled two ways", scratch_.path() / "same", scratch_.path() / "sub" / ".." / "same"},
+        {"an existing file", existing, scratch_.path() / "sub" / ".." / "existing"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        ReportFilePaths paths;
+        paths.junit = row.junit;
+        paths.junit_variable = "XML_OUTPUT_FILE";
+        paths.json = row.json;
+        ReportFiles report(std::move(paths), ReportSettings{}, "build-host");
+        IoStatus opened = report.open();
+        ASSERT_TRUE(opened.failed());
+        EXPECT_NE(opened.error().message.find("XML_OUTPUT_FILE and GOLDEN_JSON_FILE name one file, "),
+                  std::string::npos)
+            << opened.error().message;
+        EXPECT_TRUE(report.report_run_start(0, std::nullopt).failed());
+        EXPECT_FALSE(fs::exists(scratch_.path() / "same"));
+        EXPECT_EQ(suite::testing::read_text(existing), "kept");
+    }
+}
+
+// Temporaries of these report files whose writer was killed go when the
+// files are opened; a running writer's, another file's and other names stay.
+TEST_F(ReportFilesRun, OpeningRemovesTheTemporariesOfKilledRunsAndNothingElse) {
+    const std::string live = std::to_string(platform::current_process_id());
+    const std::string ended = "2147483646";  // beyond the largest process id
+    const std::vector<std::string> abandoned = {".report.xml.tmp-" + ended + "-0", ".report.json.tmp-" + ended + "-7"};
+    const std::vector<std::string> kept = {".report.xml.tmp-" + live + "-0", ".other.xml.tmp-" + ended + "-0",
+                                           ".report.xml.tmp-" + ended + "-0.bak", "report.xml.tmp-" + ended + "-0"};
+    for (const auto& names : {abandoned, kept}) {
+        for (const std::string& name : names) std::ofstream(scratch_.path() / name) << "partial";
+    }
+    fs::create_directory(scratch_.path() / (".report.json.tmp-" + ended + "-8"));
+    ReportFiles report = files();
+    IoStatus opened = report.open();
+    ASSERT_TRUE(opened.ok()) << describe(opened.error());
+    for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(scratch_.path() / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(scratch_.path() / name)) << name;
+    EXPECT_TRUE(fs::is_directory(scratch_.path() / (".report.json.tmp-" + ended + "-8")));
 }
 
 TEST_F(ReportFilesRun, AFileThatCannotBeWrittenEndsTheRunWithAnErrorNamingItsVariable) {

@@ -24,6 +24,19 @@ TEST(RunExplanation, TheCommandIsOneShellLineWithItsEnvironment) {
               "bash -c 'echo '\\''hi'\\'' | /p/vesk deliver a b'");
 }
 
+// Pasted into a terminal, the line starts where the command did and gets
+// its standard input instead of waiting for the terminal's.
+TEST(RunExplanation, TheCommandLineCarriesItsWorkingDirectoryAndInput) {
+    Command command{"/p/tool", {"x"}, {{"A", "b"}}};
+    command.input = "two\nlines it's\n";
+    command.working_directory = "/w d";
+    EXPECT_EQ(shell_command_text(command), "cd '/w d' && printf '%s' 'two\nlines it'\\''s\n' | A=b /p/tool x");
+    ShellLine cmd = shown_command(command, platform::NativeShell::Cmd);
+    EXPECT_TRUE(cmd.text.starts_with("cd /d \"/w d\" && set \"A=b\" && ")) << cmd.text;
+    ASSERT_EQ(cmd.notes.size(), 1u);
+    EXPECT_TRUE(cmd.notes[0].starts_with("the command reads 15 bytes of standard input")) << cmd.notes[0];
+}
+
 // The shell decides the quoting: POSIX words on Linux (the line above, byte
 // for byte), cmd.exe's on Windows, with its notes after the command.
 TEST(RunExplanation, TheCommandIsShownForTheShellOfTheSystem) {

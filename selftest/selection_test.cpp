@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <span>
 
 #include "runner/selection/shuffle.hpp"
 #include "selftest/case_table_fixture.hpp"
@@ -15,9 +16,10 @@ namespace {
 using fixture::golden_names;
 using fixture::golden_table;
 
-std::vector<std::string> names_of(const std::vector<CaseDescriptor>& cases) {
+// The names of the entries of `table` at `positions`, in that order.
+std::vector<std::string> names_at(std::span<const CaseDescriptor> table, const std::vector<std::size_t>& positions) {
     std::vector<std::string> names;
-    for (const auto& desc : cases) names.push_back(desc.name);
+    for (std::size_t position : positions) names.push_back(table[position].name);
     return names;
 }
 
@@ -70,16 +72,12 @@ TEST(Selection, FiltersAndSkipTextsOverTheGoldenTable) {
         SCOPED_TRACE(c.title);
         RunOptions options;
         c.configure(options);
-        auto kept = select_cases(options, table);
-        EXPECT_EQ(names_of(kept), c.expected);
-        const Admission admission = admit_cases(options, table.size(), std::move(kept));
+        const std::vector<std::size_t> kept = select_case_positions(options, table);
+        EXPECT_EQ(names_at(table, kept), c.expected);
+        const Admission admission = admit_positions(options, table, kept);
         EXPECT_EQ(names_of(admission.cases), c.expected);
         EXPECT_TRUE(admission.benchmarks.empty());
         EXPECT_EQ(admission.filtered_out, c.filtered_out);
-        // A run admits the same cases straight from the table's positions.
-        const Admission by_position = admit_positions(options, table, select_case_positions(options, table));
-        EXPECT_EQ(names_of(by_position.cases), c.expected);
-        EXPECT_EQ(by_position.filtered_out, c.filtered_out);
     }
 }
 
@@ -114,17 +112,14 @@ TEST(Selection, IgnoredModeAndShouldPanic) {
         SCOPED_TRACE(c.title);
         RunOptions options;
         c.configure(options);
-        const auto kept = select_cases(options, table);
-        EXPECT_EQ(names_of(kept), c.expected);
-        std::vector<bool> ignore;
-        for (const auto& desc : kept) ignore.push_back(desc.ignore);
-        EXPECT_EQ(ignore, c.expected_ignore);
+        const std::vector<std::size_t> kept = select_case_positions(options, table);
+        EXPECT_EQ(names_at(table, kept), c.expected);
         // Admitted from the table's positions, and one by one as a listing
         // sees them, the flags are the same.
+        const Admission admission = admit_positions(options, table, kept);
+        EXPECT_EQ(names_of(admission.cases), c.expected);
         std::vector<bool> admitted_ignore;
-        for (const auto& selected : admit_positions(options, table, select_case_positions(options, table)).cases) {
-            admitted_ignore.push_back(selected.desc.descriptor.ignore);
-        }
+        for (const auto& selected : admission.cases) admitted_ignore.push_back(selected.desc.descriptor.ignore);
         EXPECT_EQ(admitted_ignore, c.expected_ignore);
         std::vector<bool> listed_ignore;
         for (const auto& desc : table) {
@@ -136,16 +131,18 @@ TEST(Selection, IgnoredModeAndShouldPanic) {
     EXPECT_TRUE(table[1].ignore);
     RunOptions include;
     include.ignored_mode = IgnoredMode::Include;
-    EXPECT_EQ(select_cases(include, table)[1].ignore_message, "not today");
+    const Admission included = admit_positions(include, table, select_case_positions(include, table));
+    ASSERT_EQ(included.cases.size(), table.size());
+    EXPECT_EQ(included.cases[1].desc.descriptor.ignore_message, "not today");
 }
 
 TEST(Admission, BenchmarksBecomeOrdinaryCasesUnlessBenchIsSet) {
     const std::vector<CaseDescriptor> table{fixture::plain_case("first"), fixture::benchmark_case("measure"),
                                             fixture::plain_case("last"), fixture::plain_case("filtered")};
-    std::vector<CaseDescriptor> kept(table.begin(), table.begin() + 3);
+    const std::vector<std::size_t> kept{0, 1, 2};
 
     RunOptions options;
-    const Admission ordinary = admit_cases(options, table.size(), kept);
+    const Admission ordinary = admit_positions(options, table, kept);
     ASSERT_EQ(names_of(ordinary.cases), (std::vector<std::string>{"first", "measure", "last"}));
     EXPECT_TRUE(ordinary.benchmarks.empty());
     for (std::size_t i = 0; i < ordinary.cases.size(); ++i) {
@@ -157,7 +154,7 @@ TEST(Admission, BenchmarksBecomeOrdinaryCasesUnlessBenchIsSet) {
     EXPECT_EQ(ordinary.filtered_out, 1u);
 
     options.bench = true;
-    const Admission measured = admit_cases(options, table.size(), kept);
+    const Admission measured = admit_positions(options, table, kept);
     ASSERT_EQ(names_of(measured.cases), (std::vector<std::string>{"first", "last"}));
     ASSERT_EQ(names_of(measured.benchmarks), (std::vector<std::string>{"measure"}));
     // Ids follow the walk over all admitted cases, across both lists.
@@ -208,8 +205,12 @@ TEST(ShuffleSeed, ClockReadingBefore1970IsARunnerFailure) {
 
 std::vector<SelectedCase> admitted(const std::vector<std::string>& names) {
     std::vector<CaseDescriptor> table;
-    for (const auto& name : names) table.push_back(fixture::plain_case(name));
-    return admit_cases(RunOptions{}, table.size(), table).cases;
+    std::vector<std::size_t> positions;
+    for (const auto& name : names) {
+        positions.push_back(table.size());
+        table.push_back(fixture::plain_case(name));
+    }
+    return admit_positions(RunOptions{}, table, positions).cases;
 }
 
 struct OrderCase {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
+#include <span>
 #include <sstream>
 
 #include "runner/selection/selection.hpp"
@@ -23,60 +25,83 @@ using fixture::golden_names;
 using fixture::golden_table;
 using fixture::plain_case;
 
-std::vector<std::string> names_of(const std::vector<CaseDescriptor>& cases) {
+// The names of the entries of `table` at `positions`, in that order.
+std::vector<std::string> names_at(std::span<const CaseDescriptor> table, const std::vector<std::size_t>& positions) {
     std::vector<std::string> names;
-    for (const auto& desc : cases) names.push_back(desc.name);
+    for (std::size_t position : positions) names.push_back(table[position].name);
     return names;
 }
 
-TEST(ShardCases, EveryCaseFallsInExactlyOneShardForEachTotal) {
+// Every position of `table`, as a selection that keeps them all.
+std::vector<std::size_t> all_positions(std::span<const CaseDescriptor> table) {
+    std::vector<std::size_t> positions(table.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    return positions;
+}
+
+TEST(ShardPositions, EveryCaseFallsInExactlyOneShardForEachTotal) {
+    const std::vector<CaseDescriptor> table = golden_table();
     for (std::uint64_t total : {1u, 2u, 3u, 4u, 9u, 10u}) {
         std::map<std::string, int> runs;
         for (std::uint64_t index = 0; index < total; ++index) {
-            for (const auto& name : names_of(shard_cases(Sharding{total, index}, golden_table()))) ++runs[name];
+            for (const auto& name : names_at(table, shard_positions(Sharding{total, index}, table, all_positions(table)))) {
+                ++runs[name];
+            }
         }
         EXPECT_EQ(runs.size(), golden_names().size()) << "total " << total;
         for (const auto& [name, count] : runs) EXPECT_EQ(count, 1) << name << " with total " << total;
     }
 }
 
-TEST(ShardCases, PositionsCountInNameOrderAndTheTableOrderIsKept) {
+TEST(ShardPositions, PositionsCountInNameOrderAndTheTableOrderIsKept) {
     // Table order d, b, a, c: by name a=0, b=1, c=2, d=3.
-    std::vector<CaseDescriptor> table{plain_case("d"), plain_case("b"), plain_case("a"), plain_case("c")};
-    EXPECT_EQ(names_of(shard_cases(Sharding{2, 0}, table)), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(names_of(shard_cases(Sharding{2, 1}, table)), (std::vector<std::string>{"d", "b"}));
-    EXPECT_EQ(names_of(shard_cases(Sharding{3, 2}, table)), (std::vector<std::string>{"c"}));
-    EXPECT_EQ(names_of(shard_cases(Sharding{5, 4}, table)), (std::vector<std::string>{}));
-    EXPECT_EQ(names_of(shard_cases(Sharding{1, 0}, table)), (std::vector<std::string>{"d", "b", "a", "c"}));
+    const std::vector<CaseDescriptor> table{plain_case("d"), plain_case("b"), plain_case("a"), plain_case("c")};
+    auto shard = [&](std::uint64_t total, std::uint64_t index) {
+        return names_at(table, shard_positions(Sharding{total, index}, table, all_positions(table)));
+    };
+    EXPECT_EQ(shard(2, 0), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(shard(2, 1), (std::vector<std::string>{"d", "b"}));
+    EXPECT_EQ(shard(3, 2), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(shard(5, 4), (std::vector<std::string>{}));
+    EXPECT_EQ(shard(1, 0), (std::vector<std::string>{"d", "b", "a", "c"}));
 }
 
-TEST(ShardCases, PositionsInTheTableShardAsTheirCopiesDo) {
-    // A run shards the positions of the selected entries; "x" is not
-    // selected, and the two "a" keep their table order.
-    std::vector<CaseDescriptor> table{plain_case("d"), plain_case("b"), plain_case("x"),
-                                      plain_case("a"), plain_case("c"), plain_case("a")};
+struct ShardsOfASelection {
+    std::uint64_t total;
+    // The positions each shard keeps, for the indexes 0 to total - 1.
+    std::vector<std::vector<std::size_t>> shards;
+};
+
+TEST(ShardPositions, OnlyTheSelectedEntriesCountAndEqualNamesKeepTheirTableOrder) {
+    // "x" at 2 is not selected. By name the selected entries are a@3, a@5,
+    // b@1, c@4, d@0: the two "a" count in their table order.
+    const std::vector<CaseDescriptor> table{plain_case("d"), plain_case("b"), plain_case("x"),
+                                            plain_case("a"), plain_case("c"), plain_case("a")};
     const std::vector<std::size_t> selected{0, 1, 3, 4, 5};
-    std::vector<CaseDescriptor> copies;
-    for (std::size_t position : selected) copies.push_back(table[position]);
-    for (std::uint64_t total : {1u, 2u, 3u, 5u, 7u}) {
-        for (std::uint64_t index = 0; index < total; ++index) {
-            std::vector<CaseDescriptor> by_position;
-            for (std::size_t position : shard_positions(Sharding{total, index}, table, selected)) {
-                EXPECT_NE(position, 2u);
-                by_position.push_back(table[position]);
-            }
-            EXPECT_EQ(names_of(by_position), names_of(shard_cases(Sharding{total, index}, copies)))
-                << index << " of " << total;
+    const ShardsOfASelection cases[] = {
+        {1, {{0, 1, 3, 4, 5}}},
+        {2, {{0, 1, 3}, {4, 5}}},
+        {3, {{3, 4}, {0, 5}, {1}}},
+        {5, {{3}, {5}, {1}, {4}, {0}}},
+        {7, {{3}, {5}, {1}, {4}, {0}, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.shards.size(), c.total);
+        for (std::uint64_t index = 0; index < c.total; ++index) {
+            EXPECT_EQ(shard_positions(Sharding{c.total, index}, table, selected), c.shards[index])
+                << index << " of " << c.total;
         }
     }
 }
 
-TEST(ShardCases, ShardsTheFilteredListNotTheTable) {
-    // Three kept cases of nine: one each, whatever their table positions.
-    std::vector<CaseDescriptor> kept{plain_case("golden_setup"), plain_case("golden_stop_all"),
-                                     plain_case("golden_unknown_cmd")};
+TEST(ShardPositions, ShardsTheFilteredListNotTheTable) {
+    // Three selected cases of nine: one each, whatever their table positions.
+    const std::vector<CaseDescriptor> table = golden_table();
+    const std::vector<std::size_t> selected{5, 6, 8};
+    ASSERT_EQ(names_at(table, selected),
+              (std::vector<std::string>{"golden_setup", "golden_stop_all", "golden_unknown_cmd"}));
     for (std::uint64_t index = 0; index < 3; ++index) {
-        EXPECT_EQ(shard_cases(Sharding{3, index}, kept).size(), 1u) << index;
+        EXPECT_EQ(shard_positions(Sharding{3, index}, table, selected).size(), 1u) << index;
     }
 }
 
@@ -156,8 +181,8 @@ TEST(SuiteSharding, AShuffledShardIsTheShuffleOfTheShardItself) {
     };
     RunOptions options;
     const std::vector<CaseDescriptor> registry(suite::CaseRegistry.begin(), suite::CaseRegistry.end());
-    Admission shard = admit_cases(options, registry.size(),
-                                  shard_cases(Sharding{3, 1}, select_cases(options, registry)));
+    Admission shard = admit_positions(
+        options, registry, shard_positions(Sharding{3, 1}, registry, select_case_positions(options, registry)));
     shuffle_cases(42, shard.cases);
     std::vector<std::string> expected;
     for (const SelectedCase& selected : shard.cases) expected.push_back(selected.desc.name());

@@ -12,6 +12,7 @@
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden/tool_launcher.hpp"
+#include "tests/golden_vesk_profile.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {

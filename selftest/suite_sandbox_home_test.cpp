@@ -11,6 +11,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "golden/tool_launcher.hpp"
+#include "tests/golden_vesk_profile.hpp"
 
 namespace golden::suite {
 namespace {

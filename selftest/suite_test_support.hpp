@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "golden_build_paths.hpp"
+#include "golden/suite_profile.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/platform/process_text.hpp"
@@ -45,6 +46,21 @@ private:
 
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Installs `profile` as the suite's profile and puts back the one before on
+// release. Only for tests that run no cases on other threads meanwhile.
+class ScopedSuiteProfile {
+public:
+    explicit ScopedSuiteProfile(SuiteProfile profile) : old_(suite_profile()) {
+        install_suite_profile(std::move(profile));
+    }
+    ~ScopedSuiteProfile() { install_suite_profile(std::move(old_)); }
+    ScopedSuiteProfile(const ScopedSuiteProfile&) = delete;
+    ScopedSuiteProfile& operator=(const ScopedSuiteProfile&) = delete;
+
+private:
+    SuiteProfile old_;
 };
 
 // golden_fake_shell, built as `bash` into a directory of its own: a stand-in

@@ -1,6 +1,7 @@
 // Which tool runs and with what: VESK_BINARY, the sandbox environment, and the
 // pipeline script that always names the default tool.
 #include "golden/tool_launcher.hpp"
+#include "tests/golden_vesk_profile.hpp"
 
 #include <gtest/gtest.h>
 

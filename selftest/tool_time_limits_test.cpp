@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runner/platform/launched_processes.hpp"
-#include "runner/platform/process_liveness.hpp"
+#include "golden/sandbox_home.hpp"
+#include "selftest/support/hostile_tools.hpp"
 #include "selftest/suite_test_support.hpp"
 
 namespace golden::suite {
@@ -30,42 +30,17 @@ Command fake_tool(const std::vector<std::string>& actions) {
 
 std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
-// Whether process `pid` has ended, polled for up to `patience`.
-bool process_ends_within(std::uint64_t pid, std::chrono::seconds patience) {
-    auto give_up = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (!platform::process_is_running(pid)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
-// Every process id the tool printed as "pid:N".
-std::vector<std::uint64_t> reported_pids(std::string_view text) {
-    std::vector<std::uint64_t> pids;
-    for (auto at = text.find("pid:"); at != std::string_view::npos; at = text.find("pid:", at + 4)) {
-        if (at + 4 >= text.size() || text[at + 4] < '0' || text[at + 4] > '9') continue;
-        pids.push_back(std::stoull(std::string(text.substr(at + 4))));
-    }
-    return pids;
-}
-
-struct HostileTool {
-    const char* title;
-    std::vector<std::string> actions;
-    std::optional<std::chrono::nanoseconds> time_limit;
-    // Checks what run_captured answered.
-    std::function<void(const IoResult<CommandOutput>&)> check;
-};
-
-// Generous: a loaded machine never takes this long, a hang always does.
-constexpr auto kNoHang = std::chrono::seconds(60);
+using selftest::HostileTool;
+using selftest::kNoHang;
+using selftest::process_ends_within;
+using selftest::reported_pids;
+using selftest::ReportedProcesses;
 
 TEST(ToolTimeLimits, HostileToolsEndWithEverythingTheyStarted) {
     const std::string program = shell_word(testing::fake_tool_path().string());
     const selftest::FakeCrash crash = selftest::fake_tool_crash();
     const HostileTool tools[] = {
-        {"sleeps forever after some output", {fake_out("before\n"), "err pid:${$}\\n", "sleep 600000"}, 500ms,
+        {"sleeps forever after some output", fake_tool({fake_out("before\n"), "err pid:${$}\\n", "sleep 600000"}), 500ms,
          [&](const IoResult<CommandOutput>& answer) {
              ASSERT_FALSE(answer.ok());
              EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
@@ -76,13 +51,14 @@ TEST(ToolTimeLimits, HostileToolsEndWithEverythingTheyStarted) {
              EXPECT_EQ(pids.size(), 1u) << answer.error().message;
              for (std::uint64_t pid : pids) EXPECT_TRUE(process_ends_within(pid, 5s));
          }},
-        {"sleeps forever with its outputs closed", {"err pid:${$}\\n", "close-outputs", "sleep 600000"}, 500ms,
+        {"sleeps forever with its outputs closed", fake_tool({"err pid:${$}\\n", "close-outputs", "sleep 600000"}), 500ms,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_FALSE(answer.ok());
              EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
              for (std::uint64_t pid : reported_pids(answer.error().message)) EXPECT_TRUE(process_ends_within(pid, 5s));
          }},
-        {"leaves a background copy holding its outputs", {"background err pid:${$}\\n;sleep 600000", fake_out("done\n")},
+        {"leaves a background copy holding its outputs",
+         fake_tool({"background err pid:${$}\\n;sleep 600000", fake_out("done\n")}),
          std::nullopt,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_TRUE(answer.ok()) << describe(answer.error());
@@ -92,45 +68,41 @@ TEST(ToolTimeLimits, HostileToolsEndWithEverythingTheyStarted) {
              ASSERT_EQ(pids.size(), 1u) << text_of(answer.value().stderr_bytes);
              EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the background copy was left running";
          }},
-        {"leaves a background copy that closed its outputs", {"background close-outputs;sleep 600000", fake_out("done\n")},
-         std::nullopt,
+        {"leaves a background copy that closed its outputs",
+         fake_tool({"background err pid:${$}\\n;close-outputs;sleep 600000", fake_out("done\n")}), std::nullopt,
          [](const IoResult<CommandOutput>& answer) {
              // Nothing holds the outputs: the run ends with the tool, well
-             // within the grace period.
+             // within the grace period. (The copy runs on; the test ends it.)
              ASSERT_TRUE(answer.ok()) << describe(answer.error());
              EXPECT_EQ(text_of(answer.value().stdout_bytes), "done\n");
+             EXPECT_EQ(reported_pids(bytes_text(answer.value().stderr_bytes)).size(), 1u)
+                 << text_of(answer.value().stderr_bytes);
          }},
-        {"ends abnormally after some output", {fake_out("partial\n"), crash.action}, 30s,
+        {"ends abnormally after some output", fake_tool({fake_out("partial\n"), crash.action}), 30s,
          [&](const IoResult<CommandOutput>& answer) {
              ASSERT_TRUE(answer.ok()) << describe(answer.error());
              EXPECT_EQ(exit_code_of(answer.value()), crash.exit_code);
              EXPECT_EQ(text_of(answer.value().stdout_bytes), "partial\n");
          }},
-        {"prints far more than a pipe holds on both streams", {"out-fill 40000000 o", "err-fill 30000000 e"}, 60s,
+        {"prints far more than a pipe holds on both streams",
+         fake_tool({"out-fill 40000000 o", "err-fill 30000000 e"}), 60s,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_TRUE(answer.ok()) << describe(answer.error());
              EXPECT_EQ(answer.value().stdout_bytes.size(), 40000000u);
              EXPECT_EQ(answer.value().stderr_bytes.size(), 30000000u);
          }},
     };
-    for (const HostileTool& tool : tools) {
-        SCOPED_TRACE(tool.title);
-        Command command = fake_tool(tool.actions);
-        command.time_limit = tool.time_limit;
-        auto start = std::chrono::steady_clock::now();
-        auto answer = run_captured(command);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
-        tool.check(answer);
-        EXPECT_TRUE(selftest::every_child_waited_for());
-    }
+    selftest::run_hostile_tools(tools);
 }
 
 // The grace period bounds how long a run waits for outputs that a background
 // copy holds, and no longer than that.
 TEST(ToolTimeLimits, TheGracePeriodEndsTheWaitForHeldOutputs) {
     auto start = std::chrono::steady_clock::now();
-    auto answer = run_captured(fake_tool({"background sleep 600000", "exit 4"}));
+    auto answer = run_captured(fake_tool({"background err pid:${$}\\n;sleep 600000", "exit 4"}));
     const auto took = std::chrono::steady_clock::now() - start;
+    ReportedProcesses left;
+    left.add_from(answer);
     ASSERT_TRUE(answer.ok()) << describe(answer.error());
     EXPECT_EQ(exit_code_of(answer.value()), 4);
     EXPECT_GE(took, kOutputGracePeriod);
@@ -138,12 +110,21 @@ TEST(ToolTimeLimits, TheGracePeriodEndsTheWaitForHeldOutputs) {
 }
 
 TEST(ToolTimeLimits, CancellingTheRunEndsARunningToolAtOnce) {
+    // The tool and its background copy write their ids to a file of the
+    // test's own, since a cancelled run answers with no output.
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const std::string pid_file = testing::fake_word((scratch.path() / "pids").string());
     std::optional<IoResult<CommandOutput>> answer;
-    std::thread runner([&answer] { answer.emplace(run_captured(fake_tool({"background sleep 600000", "sleep 600000"}))); });
+    std::thread runner([&answer, &pid_file] {
+        answer.emplace(run_captured(fake_tool({"background append " + pid_file + " pid:${$}\\n;sleep 600000",
+                                               "append " + pid_file + " pid:${$}\\n", "sleep 600000"})));
+    });
     std::this_thread::sleep_for(200ms);
     auto start = std::chrono::steady_clock::now();
     platform::cancel_run();
     runner.join();
+    ReportedProcesses left;
+    left.add_from(testing::read_text(scratch.path() / "pids"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
     // A tool started while the run is cancelled does not start at all.
     auto late = run_captured(fake_tool({"exit 0"}));

@@ -61,7 +61,8 @@ TEST(UnifiedDiff, ColoursWrapRemovedAndAddedLinesAndHunkHeadersOnly) {
 }
 
 TEST(UnifiedDiff, AVeryDifferentLongTextIsStillAValidDiff) {
-    // Beyond the search's bound the middle is shown removed whole and added whole.
+    // Beyond the search's bound lines are paired by place; here every pair
+    // differs, so the middle is shown removed whole and added whole.
     std::string old_text;
     std::string new_text;
     for (int i = 0; i < 3000; ++i) {
@@ -71,6 +72,19 @@ TEST(UnifiedDiff, AVeryDifferentLongTextIsStillAValidDiff) {
     std::string diff = unified_diff("same\n" + old_text, "same\n" + new_text, "old", "new");
     EXPECT_TRUE(diff.starts_with("--- old\n+++ new\n@@ -1,3001 +1,3001 @@\n same\n-old 0\n")) << diff.substr(0, 80);
     EXPECT_TRUE(diff.ends_with("+new 2999\n"));
+}
+
+TEST(UnifiedDiff, PastTheBoundLinesThatKeepTheirPlaceStayContext) {
+    // A changed first line and 2000 lines added at the end: more edits than
+    // the search takes, so lines are paired by place and only the changes show.
+    std::string old_text;
+    for (int i = 0; i < 3000; ++i) old_text += "line " + std::to_string(i) + "\n";
+    std::string new_text = "LINE 0\n" + old_text.substr(old_text.find('\n') + 1);
+    for (int i = 0; i < 2000; ++i) new_text += "extra " + std::to_string(i) + "\n";
+    const std::string diff = unified_diff(old_text, new_text, "old", "new");
+    EXPECT_TRUE(diff.starts_with("--- old\n+++ new\n@@ -1,4 +1,4 @@\n-line 0\n+LINE 0\n line 1\n line 2\n line 3\n"
+                                 "@@ -2998,3 +2998,2003 @@\n line 2997\n line 2998\n line 2999\n+extra 0\n"))
+        << diff.substr(0, 300);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "golden/child_process.hpp"
 #include "golden/golden_compare.hpp"
 #include "golden/sandbox_home.hpp"
-#include "golden/tool_launcher.hpp"
+#include "tests/golden_vesk_profile.hpp"
 
 namespace golden::suite {
 

@@ -1,4 +1,6 @@
-// Entry point of the golden suite: refuses an unusable VESK_TIMEOUT or
+// Entry point of the golden suite: installs the suite's profile (the tool
+// vesk, its sandbox environment and home; tests/golden_vesk_profile.hpp),
+// refuses an unusable VESK_TIMEOUT or
 // GOLDEN_CASE_TIMEOUT or GOLDEN_CASE_FILES before anything runs, then hands
 // the arguments and every case marked in the program (with the case files'
 // cases when GOLDEN_CASE_FILES names a directory) to the runner. The program's
@@ -9,8 +11,10 @@
 #include "runner/cases/case_markers.hpp"
 #include "runner/execution/run_suite.hpp"
 #include "golden/tool_launcher.hpp"
+#include "tests/golden_vesk_profile.hpp"
 
 int main(int argc, char** argv) {
+    golden::suite::install_suite_profile(golden::suite::vesk_profile());
     for (auto limit : {golden::suite::tool_time_limit(), golden::suite::case_time_limit()}) {
         if (!limit.ok()) {
             (void)golden::write_console_stderr("error: " + limit.error() + "\n");

@@ -2,10 +2,13 @@
 #include "golden/case_files/case_file_runner.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <system_error>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/lossy_text.hpp"
+#include "runner/capture/output_capture.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "runner/cases/check.hpp"
@@ -40,15 +43,25 @@ suite::DiffColours diff_colours() {
 
 std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.text()); }
 
-// The command as the suite starts it: the tool under test for "vesk", any
-// other program from the search path, with the sandbox environment, the
-// file's own settings after it, and the file's input.
-Command command_for(const CaseCommand& step, const fs::path& home) {
-    Command command = suite::tool_command(home);
-    if (step.program != "vesk") command.program = step.program;
+// What the commands before have changed: where the next one starts and the
+// variables exported for it.
+struct CommandState {
+    fs::path working_directory;
+    std::vector<suite::EnvironmentEntry> exported;
+};
+
+// The command as the suite starts it: the program the suite's profile
+// describes by the first word, or else one from the search path, with the
+// sandbox environment, the exported variables and the file's own settings
+// after it, and the file's input, in the working directory the commands
+// before left it in.
+Command command_for(const CaseCommand& step, const fs::path& home, const CommandState& state) {
+    Command command = suite::sandbox_command(step.program, home);
     command.args = step.args;
+    command.env.insert(command.env.end(), state.exported.begin(), state.exported.end());
     for (const EnvironmentSetting& setting : step.environment) command.env.push_back({setting.name, setting.value});
     command.input = step.input;
+    command.working_directory = utf8_of(state.working_directory);
     return command;
 }
 
@@ -57,9 +70,168 @@ std::string where(const std::string& path, std::size_t line) { return path + ":"
 std::string stream_difference(const std::string& path, const CaseCommand& step, std::string_view stream_name,
                               std::span<const PatternLine> patterns, std::string_view actual) {
     const std::string expected = expected_text(patterns, actual);
-    return "  " + std::string(stream_name) + " differs:\n" +
+    return "  " + std::string(stream_name) + " differs:\n" + long_line_differences(patterns, actual) +
            suite::unified_diff(expected, actual, where(path, step.line) + " (" + std::string(stream_name) + ")",
                                std::string(stream_name) + " of the command", diff_colours());
+}
+
+// How the command ended as the '?' line records it: "0", "SIGKILL".
+std::string ending_text(const CommandResult& result) {
+    return result.signal.empty() ? std::to_string(result.exit_code) : result.signal;
+}
+
+// What a '?' line records for a signal: its name, or "signal N" where the
+// system has none.
+std::string signal_text(int signal) { return platform::signal_name(signal).value_or("signal " + std::to_string(signal)); }
+
+// The last lines of standard error, at most kExcerptLines lines and
+// kExcerptBytes bytes, each after two blanks and "| ".
+constexpr std::size_t kExcerptLines = 10;
+constexpr std::size_t kExcerptBytes = 2000;
+std::string stderr_excerpt(std::string_view text) {
+    if (text.empty()) return "  standard error: (empty)\n";
+    std::string_view tail = text;
+    bool cut = false;
+    if (tail.size() > kExcerptBytes) {
+        tail = tail.substr(tail.size() - kExcerptBytes);
+        cut = true;
+    }
+    std::vector<OutputLine> lines = output_lines(tail);
+    if (cut && !lines.empty()) lines.erase(lines.begin());  // a line cut in its middle
+    if (lines.size() > kExcerptLines) {
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kExcerptLines));
+        cut = true;
+    }
+    std::string excerpt = cut ? "  standard error (its last lines):\n" : "  standard error:\n";
+    for (const OutputLine& line : lines) excerpt += "  | " + lossy_text(line.text) + "\n";
+    return excerpt;
+}
+
+// The default time limit of a case file's command: long enough for real
+// tools, short enough that a hanging one does not stall the run.
+constexpr std::chrono::seconds kDefaultCommandTimeLimit{60};
+
+// The command's time limit: GOLDEN_COMMAND_TIMEOUT, or the default, unless
+// the suite's own limit for the command is shorter.
+void limit_command_time(Command& command) {
+    const std::optional<std::string> value = read_environment_variable("GOLDEN_COMMAND_TIMEOUT");
+    suite::TimeLimitAnswer set = suite::parse_time_limit(
+        "GOLDEN_COMMAND_TIMEOUT", value ? std::optional<std::string_view>(*value) : std::nullopt);
+    if (!set) fail(set.error());
+    const std::chrono::nanoseconds limit = set.value().value_or(kDefaultCommandTimeLimit);
+    if (command.time_limit && *command.time_limit <= limit) return;
+    command.time_limit = limit;
+    command.time_limit_source = set.value() ? "GOLDEN_COMMAND_TIMEOUT"
+                                            : "the default limit of a case file's command (GOLDEN_COMMAND_TIMEOUT "
+                                              "changes it)";
+}
+
+// Every place `from` stands in `text`, replaced by `to`.
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    std::string replaced;
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(from, at)) != std::string::npos; at = found + from.size()) {
+        replaced.append(text, at, found - at);
+        replaced += to;
+    }
+    if (at == 0) return;
+    replaced.append(text, at);
+    text = std::move(replaced);
+}
+
+// The ways a tool may print `directory`: as given, with forward slashes, and
+// with links resolved; longest first.
+std::vector<std::string> spellings(const fs::path& directory) {
+    std::vector<std::string> found = {utf8_of(directory), suite::slash_path(directory)};
+    std::error_code error;
+    fs::path resolved = fs::canonical(directory, error);
+    if (!error) {
+        found.push_back(utf8_of(resolved));
+        found.push_back(suite::slash_path(resolved));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+// The output with the command's working directory written [CWD] and the
+// sandbox home [HOME], so that what is recorded names no machine's path.
+std::string with_placeholders(std::string text, const fs::path& working_directory, const fs::path& home) {
+    for (const std::string& spelling : spellings(working_directory)) replace_all(text, spelling, "[CWD]");
+    for (const std::string& spelling : spellings(home)) replace_all(text, spelling, "[HOME]");
+    return text;
+}
+
+// Copies the fixture directory `from` into `to`: directories and regular
+// files (with their permissions); anything else, a link among them, is
+// refused, so that nothing outside the fixtures is read.
+void copy_fixtures(const fs::path& from, const fs::path& to, const std::string& shown) {
+    std::error_code error;
+    fs::directory_iterator entries(from, error);
+    if (error) fail("cannot read the fixtures " + shown + ": " + error.message());
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path target = to / entry.path().filename();
+        const std::string name = shown + "/" + utf8_of(entry.path().filename());
+        const fs::file_status status = entry.symlink_status(error);
+        if (error) fail("cannot read the fixture " + name + ": " + error.message());
+        if (fs::is_directory(status)) {
+            if (!fs::create_directory(target, error) || error) {
+                fail("cannot copy the fixture " + name + ": " + (error ? error.message() : "it exists"));
+            }
+            copy_fixtures(entry.path(), target, name);
+        } else if (fs::is_regular_file(status)) {
+            if (!fs::copy_file(entry.path(), target, error) || error) {
+                fail("cannot copy the fixture " + name + ": " + (error ? error.message() : "it exists"));
+            }
+        } else {
+            fail("the fixture " + name + " is " + (fs::is_symlink(status) ? "a symbolic link" : "not a regular file") +
+                 "; fixtures are directories and regular files only, so that a case reads nothing from outside them");
+        }
+    }
+}
+
+// The working directory after `$ cd DIR`: DIR from `current`, which must be
+// a directory inside the sandbox home.
+Result<fs::path, std::string> changed_directory(const fs::path& current, const std::string& directory,
+                                                const fs::path& home) {
+    std::error_code error;
+    const fs::path target = (current / path_from_utf8(directory)).lexically_normal();
+    const fs::path resolved = fs::canonical(target, error);
+    if (error || !fs::is_directory(resolved, error)) {
+        return Err{"`cd " + directory + "`: " + (error ? error.message() : std::string("not a directory"))};
+    }
+    const fs::path inside = fs::canonical(home, error);
+    const auto relative = resolved.lexically_relative(inside);
+    if (error || relative.empty() || *relative.begin() == "..") {
+        return Err{"`cd " + directory + "` leaves the case's sandbox; commands run inside it"};
+    }
+    return target;
+}
+
+}  // namespace
+
+namespace {
+
+// Why a name ending in ".case" is no file to run; nothing for a regular file
+// or a link to one.
+std::string not_a_case_file(const fs::directory_entry& entry) {
+    std::error_code error;
+    const fs::file_status status = entry.status(error);
+    if (error) {
+        if (error == std::errc::too_many_symbolic_link_levels) return "a symbolic link loop";
+        if (entry.is_symlink(error)) return "a symbolic link to nothing (dangling)";
+        return "unreadable: " + error.message();
+    }
+    switch (status.type()) {
+        case fs::file_type::regular: return {};
+        case fs::file_type::directory: return "a directory, not a file";
+        case fs::file_type::fifo: return "a fifo, not a regular file";
+        case fs::file_type::socket: return "a socket, not a regular file";
+        case fs::file_type::block:
+        case fs::file_type::character: return "a device, not a regular file";
+        default: return "not a regular file";
+    }
 }
 
 }  // namespace
@@ -72,8 +244,8 @@ Result<std::vector<CaseFileEntry>, std::string> find_case_files(const fs::path& 
     for (const fs::directory_entry& entry : entries) {
         const fs::path& file = entry.path();
         if (file.extension() != fs::path(kCaseFileExtension)) continue;
-        if (!entry.is_regular_file(error)) continue;
-        found.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + utf8_of(file.stem()), file});
+        found.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + utf8_of(file.stem()), file,
+                                      not_a_case_file(entry)});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return found;
@@ -120,27 +292,62 @@ FailureText run_named_case_file() {
     const std::vector<CaseFileEntry>& entries = installed_case_files();
     auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
     if (found == entries.end()) fail("no case file is installed for the case " + name);
+    if (!found->problem.empty()) fail(suite::repository_path(found->file) + " is " + found->problem);
     run_case_file(found->file);
     return std::nullopt;
 }
 
-std::string mismatch_text(const std::string& path, const CaseCommand& step, const CommandResult& result,
-                          bool every_stream) {
+namespace {
+
+// What differs for one command, without the advice on approving.
+std::string difference_text(const std::string& path, const CaseCommand& step, const CommandResult& result,
+                            bool every_stream) {
     std::string text = where(path, step.line) + ": `" + step.command_text + "` did not do what the case file records\n";
     bool shown = false;
-    if (step.exit_code != result.exit_code) {
-        text += "  exit code: expected " + std::to_string(*step.exit_code) + ", got " +
-                std::to_string(result.exit_code) + "\n";
+    const bool exit_differs = step.exit_code != result.exit_code ||
+                              (!step.exit_signal.empty() && step.exit_signal != result.signal);
+    if (exit_differs) {
+        const std::string expected = step.exit_signal.empty() ? std::to_string(*step.exit_code) : step.exit_signal;
+        text += "  exit code: expected " + expected + ", got " + ending_text(result) +
+                (result.signal.empty() ? "" : " (the command was ended by a signal)") + "\n";
         shown = true;
     }
+    const bool stderr_differs = !stream_matches(step.stderr_lines, result.stderr_bytes);
     if ((every_stream || !shown) && !stream_matches(step.stdout_lines, result.stdout_bytes)) {
         text += stream_difference(path, step, "standard output", step.stdout_lines, result.stdout_bytes);
         shown = true;
     }
-    if ((every_stream || !shown) && !stream_matches(step.stderr_lines, result.stderr_bytes)) {
+    if ((every_stream || !shown) && stderr_differs) {
         text += stream_difference(path, step, "standard error", step.stderr_lines, result.stderr_bytes);
+    } else if (exit_differs && !every_stream) {
+        // Why the code changed is most often on standard error.
+        text += stderr_excerpt(result.stderr_bytes);
     }
-    return text + "GOLDEN_APPROVE=1 records what the command did into the case file";
+    return text;
+}
+
+// The file approving writes for the case file `file`: the file a link names
+// (the link stays a link and its target gets the text), never a file made
+// read-only, which someone wants kept as it is.
+fs::path file_to_rewrite(const fs::path& file) {
+    std::error_code error;
+    fs::path target = fs::is_symlink(fs::symlink_status(file, error)) ? fs::canonical(file, error) : file;
+    if (error) fail("GOLDEN_APPROVE cannot follow the link " + utf8_of(file) + ": " + error.message());
+    const fs::perms permissions = fs::status(target, error).permissions();
+    if (!error && (permissions & fs::perms::owner_write) == fs::perms::none) {
+        fail("GOLDEN_APPROVE will not rewrite " + utf8_of(target) +
+             ": the file is read-only; make it writable to record what the commands did");
+    }
+    return target;
+}
+
+constexpr std::string_view kApproveAdvice = "GOLDEN_APPROVE=1 records what the command did into the case file";
+
+}  // namespace
+
+std::string mismatch_text(const std::string& path, const CaseCommand& step, const CommandResult& result,
+                          bool every_stream) {
+    return difference_text(path, step, result, every_stream) + std::string(kApproveAdvice);
 }
 
 void run_case_file(const fs::path& file) {
@@ -164,29 +371,73 @@ void run_case_file(const fs::path& file) {
 
     if (approving) suite::clear_abandoned_temporaries(file.parent_path());
     suite::SandboxHome home = suite::make_sandbox_home();
+    // The commands start in a directory of their own inside the sandbox,
+    // holding a copy of the fixtures <stem>.in beside the file.
+    CommandState state;
+    state.working_directory = home.path() / "work";
+    {
+        std::error_code error;
+        fs::create_directory(state.working_directory, error);
+        if (error) fail("cannot make the working directory " + utf8_of(state.working_directory) + ": " + error.message());
+        fs::path fixtures = file;
+        fixtures.replace_extension(".in");
+        const fs::file_status status = fs::symlink_status(fixtures, error);
+        if (fs::is_symlink(status)) fail(utf8_of(fixtures) + " is a symbolic link; the fixtures are a directory");
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) fail(utf8_of(fixtures) + " is not a directory of fixtures");
+            copy_fixtures(fixtures, state.working_directory, suite::repository_path(fixtures));
+        }
+    }
+
+    // Every command runs, so that one run shows every difference; only a
+    // command that cannot start or passes its time limit ends the file early.
     std::vector<CommandResult> results;
+    std::string differences;
+    std::size_t differing = 0;
     for (const CaseCommand& step : case_file.commands) {
-        const Command command = command_for(step, home.path());
+        for (const StateChange& change : step.state_before) {
+            if (change.kind == StateChange::Kind::Export) {
+                for (const EnvironmentSetting& setting : change.settings) state.exported.push_back({setting.name, setting.value});
+                continue;
+            }
+            auto moved = changed_directory(state.working_directory, change.directory, home.path());
+            if (!moved) fail(differences + where(path, change.line) + ": " + moved.error());
+            state.working_directory = std::move(moved).value();
+        }
+        Command command = command_for(step, home.path(), state);
+        limit_command_time(command);
         const CommandOutput output =
-            suite::run_tool(command, where(path, step.line) + ": could not run `" + step.command_text + "` (" +
-                                            command.program + ")");
-        CommandResult result{suite::exit_code_of(output), text_of(output.stdout_bytes), text_of(output.stderr_bytes)};
+            suite::run_tool(command, differences + where(path, step.line) + ": could not run `" + step.command_text +
+                                         "` (" + command.program + ")");
+        CommandResult result{suite::exit_code_of(output),
+                             with_placeholders(text_of(output.stdout_bytes), state.working_directory, home.path()),
+                             with_placeholders(text_of(output.stderr_bytes), state.working_directory, home.path()),
+                             output.status.code ? std::string() : signal_text(output.status.signal)};
         if (!approving && !command_matches(step, result)) {
-            std::string message = mismatch_text(path, step, result, explaining);
             // What differs leads, so that the failure's first line says it
-            // in words; the tool run follows.
-            if (explaining) message += "\n" + suite::explain_tool_run(command, output);
-            fail(message);
+            // in words; the tool run of that command follows.
+            differences += difference_text(path, step, result, explaining);
+            if (explaining) differences += suite::explain_tool_run(command, output);
+            ++differing;
         }
         results.push_back(std::move(result));
+    }
+    if (differing == 1) fail(differences + std::string(kApproveAdvice));
+    if (differing > 1) {
+        fail(differences + std::to_string(differing) +
+             " commands differ; GOLDEN_APPROVE=1 records what each did into the case file");
     }
     if (!approving) return;
 
     const std::string approved = approved_text(case_file, results);
     if (approved == original) return;
-    if (IoStatus written = platform::replace_file(file, approved); written.failed()) {
-        fail("GOLDEN_APPROVE could not write " + utf8_of(file) + ": " + message_text(written.error()));
+    const fs::path target = file_to_rewrite(file);
+    if (IoStatus written = platform::replace_file(target, approved); written.failed()) {
+        fail("GOLDEN_APPROVE could not write " + utf8_of(target) + ": " + message_text(written.error()));
     }
+    // On the console too, where the case's own output is not shown for a
+    // passing case: an approving run names every file it wrote.
+    (void)write_console_stderr("GOLDEN_APPROVE: rewrote " + path + "\n");
     std::cout << "GOLDEN_APPROVE: rewrote " << path << "\n"
               << suite::unified_diff(original, approved, path, path, diff_colours()) << std::flush;
 }

@@ -22,8 +22,8 @@ using EnvironmentEntry = platform::EnvironmentEntry;
 
 // What to start: the program (a path, or a bare name looked up on PATH), its
 // arguments after the program name, and environment entries applied in order
-// on top of the inherited environment. The child starts in the suite's own
-// working directory. With a time limit, a tool still running when it has
+// on top of the inherited environment. The child starts in
+// `working_directory`, or in the suite's own when it is empty. With a time limit, a tool still running when it has
 // passed is ended, with everything it started.
 struct Command {
     std::string program;
@@ -31,10 +31,13 @@ struct Command {
     std::vector<EnvironmentEntry> env;
     std::optional<std::chrono::nanoseconds> time_limit = std::nullopt;
     // Where the time limit came from, for the time-out message.
-    std::string time_limit_source = "VESK_TIMEOUT";
+    std::string time_limit_source = "the command's time limit";
     // Written to the child's standard input, which is then closed; empty: the
     // input ends at once.
     std::string input = {};
+    // Where the child starts (a relative program path is found from there);
+    // empty: the suite's own working directory.
+    std::string working_directory = {};
 };
 
 // After the tool has exited, how long its output pipes may stay open (held by

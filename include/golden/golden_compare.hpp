@@ -62,7 +62,7 @@ private:
     // Rewrites `file` with `actual` when its bytes differ or it is missing.
     void approve(std::string_view extension, std::string_view actual, SourcePosition where) const;
 
-    // Set for golden files outside the project's tests/golden/vesk.
+    // Set for golden files outside the suite's golden directory.
     std::optional<std::filesystem::path> directory_;
     std::string base_;
     const Command& command_;

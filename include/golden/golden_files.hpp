@@ -1,4 +1,5 @@
-// The golden expectation files in tests/golden/vesk: <base>.exitcode holds the
+// The golden expectation files in the suite's golden directory
+// (SuiteProfile::golden_dir): <base>.exitcode holds the
 // expected exit code, <base>.stdout the exact expected standard output. Read
 // anew at every call. A golden file that cannot be read fails with
 // "Failed to read " + its path + ": " + the error.
@@ -20,14 +21,14 @@ namespace golden::suite {
 // directory, unless a ScopedGoldenRoot points it elsewhere.
 std::filesystem::path golden_root();
 
-// golden_root() joined with tests/golden/vesk.
+// golden_root() joined with the profile's golden_dir.
 std::filesystem::path golden_dir();
 
 // The golden file of base name `base` with `extension` (".exitcode", ".stdout").
 std::filesystem::path golden_file(std::string_view base, std::string_view extension);
 
 // The file's path under golden_root() with forward slashes, such as
-// "tests/golden/vesk/setup.exitcode"; the full path for a file elsewhere.
+// "tests/golden/tool/setup.exitcode"; the full path for a file elsewhere.
 std::string repository_path(const std::filesystem::path& file);
 
 // For the suite's own tests, which must never rewrite the project's golden
@@ -62,7 +63,8 @@ Bytes bytes_from_file(const std::filesystem::path& file, SourcePosition where = 
 std::optional<std::string> missing_golden_advice(const std::filesystem::path& file);
 
 // The same line with the command that creates the suite's golden file of
-// base name `base`.
+// base name `base` (the case golden_<base>), when the profile names the
+// suite's command (SuiteProfile::suite_command).
 std::optional<std::string> missing_golden_advice(const std::filesystem::path& file, std::string_view base);
 
 // Before an approving run rewrites files in `directory`: removes the

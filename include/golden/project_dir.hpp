@@ -1,7 +1,7 @@
-// The project directory: the golden files, the default tool build and the
-// pipeline script's tool are found under it. The build compiles it in; the
-// environment variable GOLDEN_PROJECT_DIR names another one for a build that
-// was moved or copied elsewhere.
+// The project directory: the golden files and the builds of the tools the
+// suite's profile describes are found under it. The suite's profile names it
+// (a suite compiles its own in); the environment variable GOLDEN_PROJECT_DIR
+// names another one for a build that was moved or copied elsewhere.
 #pragma once
 
 #include <filesystem>
@@ -11,10 +11,10 @@
 namespace golden::suite {
 
 // GOLDEN_PROJECT_DIR (read afresh at every call) when it is set to a
-// non-empty UTF-8 path, made absolute; otherwise the directory compiled in.
+// non-empty UTF-8 path, made absolute; otherwise compiled_project_dir().
 std::filesystem::path project_dir();
 
-// The directory the build compiled in.
+// The project directory of the suite's profile (SuiteProfile::project_dir).
 std::filesystem::path compiled_project_dir();
 
 // For explain mode: a line saying that `compiled` does not exist and naming

@@ -15,8 +15,9 @@ namespace golden::suite {
 class SandboxHome {
 public:
     // Takes ownership of an existing directory and, when there is one, of the
-    // lock that marks it as in use (platform::lock_temp_directory), which is
-    // let go once the directory is removed.
+    // lock that marks it as in use (platform::create_unique_temp_directory),
+    // which is let go once the directory is removed. Never throws: the
+    // directory is the object's from the start.
     explicit SandboxHome(std::filesystem::path path, std::intptr_t in_use_lock = -1);
     SandboxHome(SandboxHome&& other) noexcept;
     SandboxHome& operator=(SandboxHome&& other) noexcept;
@@ -31,7 +32,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    void remove();
+    void remove() noexcept;
 
     std::filesystem::path path_;
     std::intptr_t in_use_lock_ = -1;
@@ -43,16 +44,18 @@ private:
 // (platform::remove_abandoned_temp_directories).
 IoResult<SandboxHome> create_temporary_directory();
 
-// The host's settings text for the tool at `tool_text`: one line of JSON, no
-// final newline.
-std::string host_settings_text(std::string_view tool_text);
+// Makes `file` (a path inside a sandbox home) holding `text`, creating its
+// missing parent directories: for a suite's SuiteProfile::prepare_home. An
+// error names the directory or the file it was making.
+IoStatus write_sandbox_file(const std::filesystem::path& file, std::string_view text);
 
-// Makes .claude/settings.json, naming the default tool, in the directory
-// `home`. An error names the directory or file it was making.
+// Prepares the directory `home` as the suite's profile says
+// (SuiteProfile::prepare_home); nothing to do without one.
 IoStatus prepare_sandbox_home(const std::filesystem::path& home);
 
-// A new sandbox home holding .claude/settings.json that names the default tool.
-// A failed step fails the calling case; the partly made directory is removed.
+// A new sandbox home, prepared by prepare_sandbox_home, with the case's
+// clock started. A failed step fails the calling case; the partly made
+// directory is removed.
 SandboxHome make_sandbox_home();
 
 }  // namespace golden::suite

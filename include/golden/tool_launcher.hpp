@@ -1,5 +1,6 @@
-// Which vesk executable a case runs, and the commands that start it inside a
-// sandbox home: directly, or fed by a shell pipeline.
+// The commands a suite runs inside a sandbox home: the program a case file's
+// word names (SuiteProfile), with the profile's environment and the time
+// limits of the tool and of the case.
 #pragma once
 
 #include <chrono>
@@ -12,21 +13,8 @@
 
 namespace golden::suite {
 
-// The project's debug build of the tool: <project>/target/debug/vesk, with the
-// host's executable suffix.
-std::filesystem::path default_tool_path();
-
-// VESK_BINARY, read afresh at every call, when it is set and valid UTF-8;
-// otherwise default_tool_path().
-std::filesystem::path resolve_tool_path();
-
 // The path's text with every backslash replaced by a forward slash.
 std::string slash_path(const std::filesystem::path& path);
-
-// The environment that points a tool run at the sandbox `home`: HOME,
-// USERPROFILE, ZEB_HOME (home/.zeb), VESK and LIVE (naming `tool`), in that order.
-std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& home,
-                                                  const std::filesystem::path& tool);
 
 // A time limit in seconds as a decimal number greater than 0 ("30", "2.5"),
 // at most 999,999,999, read from the environment variable `variable` whose
@@ -35,10 +23,8 @@ std::vector<EnvironmentEntry> sandbox_environment(const std::filesystem::path& h
 using TimeLimitAnswer = Result<std::optional<std::chrono::nanoseconds>, std::string>;
 TimeLimitAnswer parse_time_limit(std::string_view variable, std::optional<std::string_view> value);
 
-// The per-command time limit of VESK_TIMEOUT.
-TimeLimitAnswer parse_tool_time_limit(std::optional<std::string_view> value);
-
-// parse_tool_time_limit of VESK_TIMEOUT, read afresh at every call.
+// The per-command time limit of the profile's time_limit_variable, read
+// afresh at every call; nothing when the profile names no variable.
 TimeLimitAnswer tool_time_limit();
 
 // The per-case time limit of GOLDEN_CASE_TIMEOUT, read afresh at every call:
@@ -51,17 +37,17 @@ TimeLimitAnswer case_time_limit();
 // GOLDEN_CASE_TIMEOUT fails the calling case.
 void start_case_clock();
 
-// The tool from resolve_tool_path() with the sandbox environment and no
-// arguments yet; the caller appends them. Its time limit is tool_time_limit(),
-// or what is left of the case's limit when that is shorter; an unusable
-// VESK_TIMEOUT fails the calling case, and so does a case that has used up
-// its limit.
-Command tool_command(const std::filesystem::path& home);
+// `command` with its time limit: that of the environment variable `variable`
+// (read afresh; unset: none) when `variable` is not empty, or what is left of
+// the case's limit when that is shorter. An unusable value of the variable
+// fails the calling case, and so does a case that has used up its limit.
+Command with_time_limits(Command command, std::string_view variable);
 
-// "bash -c" with the script: echo '<input_text>' | <default tool> <tool_args_text>.
-// The default tool is used whatever VESK_BINARY says; it is time-limited as
-// in tool_command.
-Command pipeline_command(const std::filesystem::path& home, std::string_view input_text,
-                         std::string_view tool_args_text);
+// The command for the first word `word` of a case-file command, with no
+// arguments yet: the program the profile describes by that word
+// (tool_path), with the profile's time_limit_variable, or else the word
+// itself, a program found on the search path, with the case's limit alone;
+// either way with the profile's environment for `home`.
+Command sandbox_command(std::string_view word, const std::filesystem::path& home);
 
 }  // namespace golden::suite

@@ -45,6 +45,13 @@ void report_io_error(const IoError& error) {
     (void)write_console_stderr("error: io error when listing tests: " + describe(error) + "\n");
 }
 
+// A report file that cannot be written, or may not be: its message names the
+// file and its variable. (An interruption that ended a write is no error.)
+void report_file_error(const IoError& error) {
+    if (platform::interruption_signal() != 0 && error.kind == IoErrorKind::Interrupted) return;
+    (void)write_console_stderr("error: " + error.message + "\n");
+}
+
 void report_run_error(const RunError& error) {
     if (auto io = std::get_if<IoError>(&error)) report_io_error(*io);
     else report_runner_failure(std::get<RunnerFailure>(error));
@@ -123,10 +130,19 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
         explain_log_file_failure(options, environment);
         return kFailure;
     }
-    // Report files: one more listener beside the console report.
+    // Report files: one more listener beside the console report, refused
+    // here, before any case runs, when a path names what a report may not
+    // be written to.
+    ReportFiles* files = nullptr;
     if (ReportFilePaths paths = report_file_paths(environment); paths.any()) {
-        report.value().add_listener(std::make_unique<ReportFiles>(
-            std::move(paths), ReportSettings{.show_output = options.show_output}, platform::host_name()));
+        auto listener = std::make_unique<ReportFiles>(
+            std::move(paths), ReportSettings{.show_output = options.show_output}, platform::host_name());
+        if (IoStatus opened = listener->open(); opened.failed()) {
+            report_file_error(opened.error());
+            return kFailure;
+        }
+        files = listener.get();
+        report.value().add_listener(std::move(listener));
     }
     const bool console_format = options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse;
     if (slowest.value() != 0 && console_format) {
@@ -141,9 +157,20 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
     platform::adopt_orphaned_descendants();
     RunSettings settings;
     settings.concurrency = concurrency.value();
-    settings.on_error = report_run_error;  // reported at once; the end waits for running cases
+    // Reported at once; the end waits for running cases.
+    settings.on_error = [files](const RunError& error) {
+        if (files && files->failure()) report_file_error(*files->failure());
+        else report_run_error(error);
+    };
     settings.case_colours = std::move(colours.for_cases);
     auto outcome = execute_run(options, table, report.value(), settings);
+    // Interrupted or broken off: the report files get the cases that finished.
+    if (files) {
+        if (IoStatus written = files->write_unended(); written.failed()) {
+            report_file_error(written.error());
+            return kFailure;
+        }
+    }
     if (!outcome.ok() || !outcome.value()) return kFailure;
     return kSuccess;
 }

@@ -26,7 +26,8 @@ void guard_process_group(std::intptr_t group) noexcept;
 void release_process_group(std::intptr_t group) noexcept;
 
 // Registers and unregisters a directory the guard removes with everything
-// in it (or a file it removes), should the runner end while it is
+// in it (or a directory's lock file, which it removes after the directories
+// and only once that directory is gone), should the runner end while it is
 // registered. Paths too long for one message are not registered.
 void guard_directory(std::string_view path) noexcept;
 void release_directory(std::string_view path) noexcept;

@@ -222,14 +222,34 @@ int end_marked_processes(const GuardTables& tables) {
     return found;
 }
 
+constexpr char kLockSuffix[] = ".sandbox-lock";
+
+// Removes the registered directory `path` with everything in it; registered
+// files (the directories' lock files) are left for remove_lock_file.
 void remove_directory(const char* path) {
-    // A registered file (a directory's lock file) goes by itself.
-    if (::unlink(path) == 0) return;
+    struct stat status {};
+    if (::lstat(path, &status) != 0 || !S_ISDIR(status.st_mode)) return;
     (void)::chmod(path, S_IRWXU);
     int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return;
     empty_directory(dir, 0);
     (void)::rmdir(path);
+}
+
+// Removes the registered lock file `path` once the directory it locks is
+// gone: one left behind (too deep, or made while the directories went) keeps
+// its lock file, unlocked now, so that a later run removes it.
+void remove_lock_file(const char* path) {
+    const std::size_t length = std::strlen(path);
+    const std::size_t suffix = sizeof kLockSuffix - 1;
+    struct stat status {};
+    if (::lstat(path, &status) != 0 || S_ISDIR(status.st_mode)) return;
+    if (length <= suffix || std::strcmp(path + length - suffix, kLockSuffix) != 0) return;
+    char directory[kMaxPayload + 1];
+    std::memcpy(directory, path, length - suffix);
+    directory[length - suffix] = '\0';
+    if (::lstat(directory, &status) == 0 || errno != ENOENT) return;
+    (void)::unlink(path);
 }
 
 [[noreturn]] void guard_main(int connection) {
@@ -261,8 +281,12 @@ void remove_directory(const char* path) {
     // meanwhile is found the next time.
     for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
     }
+    // The directories first, their lock files last.
     for (std::size_t i = 0; i < kTextSlots; ++i) {
         if (tables.directories.used[i]) remove_directory(tables.directories.texts[i]);
+    }
+    for (std::size_t i = 0; i < kTextSlots; ++i) {
+        if (tables.directories.used[i]) remove_lock_file(tables.directories.texts[i]);
     }
     ::_exit(0);
 }

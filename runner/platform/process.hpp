@@ -25,8 +25,8 @@ struct EnvironmentEntry {
 
 // What to start: the program (a path, or a bare name looked up on PATH), its
 // arguments after the program name, and environment entries applied in order
-// on top of the inherited environment. The child starts in the process's own
-// working directory.
+// on top of the inherited environment. The child starts in
+// `working_directory`, or in the process's own working directory when it is empty.
 struct ProcessCommand {
     std::string program;
     std::vector<std::string> args;
@@ -39,6 +39,9 @@ struct ProcessCommand {
     // orphans of the tree that left its process group are known by it.
     // Empty: only the group and the descendants of its processes are ended.
     std::string owner_mark = {};
+    // Where the child starts; a program named by a relative path is found
+    // from there. Empty: the process's own working directory.
+    std::string working_directory = {};
 };
 
 // How a program ended: with an exit code, or ended by a signal without one.

@@ -103,12 +103,19 @@ struct CStringArray {
 
 // The paths tried in order, as a search of the executable path does: the
 // program itself when it names a path, else each search directory joined with it.
-std::vector<std::string> candidate_paths(const std::string& program) {
+// A relative candidate is taken from the child's working directory, where
+// the child starts.
+std::vector<std::string> candidate_paths(const std::string& program, const std::string& working_directory) {
+    auto from_start = [&](std::string path) {
+        return working_directory.empty() || path.starts_with('/') ? path : working_directory + "/" + path;
+    };
     std::optional<ProgramSearch> search = program_search(program);
-    if (!search) return {program};
+    if (!search) return {from_start(program)};
     std::vector<std::string> candidates;
     // An empty entry means the current directory.
-    for (const std::string& dir : search->directories) candidates.push_back(dir.empty() ? program : dir + "/" + program);
+    for (const std::string& dir : search->directories) {
+        candidates.push_back(from_start(dir.empty() ? program : dir + "/" + program));
+    }
     return candidates;
 }
 
@@ -164,11 +171,12 @@ private:
 // ours is close-on-exec.
 class StandardStreamActions {
 public:
-    StandardStreamActions(int input, int output, int errors) {
+    StandardStreamActions(int input, int output, int errors, const std::string& working_directory) {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
         ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
         ::posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO);
+        if (!working_directory.empty()) ::posix_spawn_file_actions_addchdir_np(&actions_, working_directory.c_str());
     }
     ~StandardStreamActions() { ::posix_spawn_file_actions_destroy(&actions_); }
     StandardStreamActions(const StandardStreamActions&) = delete;
@@ -194,7 +202,7 @@ IoResult<pid_t> spawn_first_candidate(const ProcessCommand& command, const Stand
 
     int error = ENOENT;
     bool refused = false;
-    for (const std::string& candidate : candidate_paths(command.program)) {
+    for (const std::string& candidate : candidate_paths(command.program, command.working_directory)) {
         struct stat info {};
         if (::stat(candidate.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
         pid_t pid = 0;
@@ -351,7 +359,7 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     IoResult<pid_t> spawned = Err{IoError::from_errno(ENOMEM)};
     {
         StandardStreamActions actions(input.value().read_end.get(), output.value().write_end.get(),
-                                      errors.value().write_end.get());
+                                      errors.value().write_end.get(), command.working_directory);
         OwnChildStart starting;
         spawned = spawn_first_candidate(command, actions);
         if (spawned) starting.started(spawned.value());

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <span>
@@ -308,7 +309,12 @@ struct Started {
 IoResult<Started> start_child(const ProcessCommand& command, HANDLE input, HANDLE output, HANDLE errors) {
     const std::wstring program = wide_from_utf8(command.program);
     std::wstring found;
-    for (const std::wstring& candidate : candidate_paths(program)) {
+    const std::wstring start_directory = wide_from_utf8(command.working_directory);
+    for (std::wstring candidate : candidate_paths(program)) {
+        // A relative path is taken from where the child starts.
+        if (!start_directory.empty() && std::filesystem::path(candidate).is_relative()) {
+            candidate = start_directory + L"\\" + candidate;
+        }
         if (is_file(candidate)) {
             found = candidate;
             break;
@@ -340,7 +346,8 @@ IoResult<Started> start_child(const ProcessCommand& command, HANDLE input, HANDL
     if (!::CreateProcessW(found.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                           CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
                               CREATE_NO_WINDOW,
-                          environment.data(), nullptr, &startup.StartupInfo, &info)) {
+                          environment.data(), start_directory.empty() ? nullptr : start_directory.c_str(),
+                          &startup.StartupInfo, &info)) {
         return Err{last_windows_error()};
     }
     OwnedHandle process(info.hProcess);

@@ -13,38 +13,48 @@ namespace golden::platform {
 // TEMPDIR that is set and not empty, else /tmp.
 std::filesystem::path system_temp_directory();
 
-// Creates a directory named ".tmp" followed by six random characters in the
-// system's temporary directory, readable by the current user only, and
-// answers its absolute path. A failure names the directory it tried.
-[[nodiscard]] IoResult<std::filesystem::path> create_unique_temp_directory();
+// A sandbox directory and the lock that marks it as in use (kNoFile where
+// there is none).
+struct TempDirectory {
+    std::filesystem::path path;
+    NativeFile lock = kNoFile;
+};
 
-}  // namespace golden::platform
+// Creates a directory named ".tmp" followed by six random characters in
+// `base`, readable by the current user only, and answers its absolute path.
+// Where the system has them, its lock file (the directory's name followed by
+// ".sandbox-lock", beside it) is made, locked and registered with the guard
+// first, and the directory only then: a run that dies at any moment leaves
+// no directory without its lock file. While a run uses the directory, the
+// lock goes with the process however it ends, so a later run can tell a
+// directory whose owner died (together with its guard) from one in use,
+// without ever looking at process ids, which the system reuses.
+//
+// `base` is refused, with an error naming it, when another user could
+// rename or replace what is in it: on POSIX when others may write in it and
+// it lacks the sticky bit, or when it belongs to neither the current user
+// nor root. A failure names the directory it tried.
+[[nodiscard]] IoResult<TempDirectory> create_unique_temp_directory_in(const std::filesystem::path& base);
 
-namespace golden::platform {
-
-// While a run uses a temporary directory, a lock file beside it (the
-// directory's name followed by ".sandbox-lock", in the same directory) is
-// locked by the run. The lock goes with the process however it ends, so a
-// later run can tell a directory whose owner died (together with its guard)
-// from one in use, without ever looking at process ids, which the system
-// reuses. The directory itself, its name and its contents stay as they were.
-
-// Makes and locks the lock file of `directory` and registers it with the
-// guard. kNoFile when the system cannot (no such lock where the temporary
-// directory's file system lacks anonymous files): the directory is then
-// only not recognised after a crash.
-[[nodiscard]] NativeFile lock_temp_directory(const std::filesystem::path& directory) noexcept;
+// The same in the system's temporary directory.
+[[nodiscard]] IoResult<TempDirectory> create_unique_temp_directory();
 
 // Lets go of the lock once the directory is done with. Its lock file goes
-// when the directory is gone; when it is not (its removal failed), the lock
-// file stays, unlocked, so that a later run tries again. Nothing for kNoFile.
+// when the directory is gone, last; when it is not (its removal failed), the
+// lock file stays, unlocked, so that a later run tries again. Nothing for
+// kNoFile.
 void unlock_temp_directory(const std::filesystem::path& directory, NativeFile lock, bool directory_gone) noexcept;
 
 // Removes, once per process, what dead runs left in the system's temporary
 // directory: every directory named as create_unique_temp_directory names
-// them whose lock file exists and is not locked, with its lock file. A
-// directory without a lock file (another program's) or with a held lock (a
-// live run's) is left alone.
+// them, owned by the current user, whose lock file exists, is the current
+// user's and is not locked, with its lock file (the lock file alone where the
+// directory is gone). A directory without a lock file (another program's),
+// with a held lock (a live run's) or that is a symbolic link is left alone,
+// and so is a temporary directory that create_unique_temp_directory refuses.
 void remove_abandoned_temp_directories() noexcept;
+
+// The same in `base`, every time it is called.
+void remove_abandoned_temp_directories_in(const std::filesystem::path& base) noexcept;
 
 }  // namespace golden::platform

@@ -1,12 +1,8 @@
-// Unique temporary directories through mkdtemp, which draws the name and
-// creates the directory in one step.
+// The system's temporary directory. (The directories themselves are made
+// with their lock files: temp_directory_lock_linux.cpp.)
 #include "runner/platform/temp_directory.hpp"
 
 #include <stdlib.h>
-
-#include <cerrno>
-#include <string>
-#include <system_error>
 
 namespace golden::platform {
 
@@ -20,18 +16,8 @@ std::filesystem::path system_temp_directory() {
     return "/tmp";
 }
 
-IoResult<std::filesystem::path> create_unique_temp_directory() {
-    std::filesystem::path base = system_temp_directory();
-    std::error_code code;
-    base = std::filesystem::absolute(base, code);
-    if (code) return Err{IoError::from_errno(code.value())};
-    std::string pattern = (base / ".tmpXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        IoError error = IoError::from_errno(errno);
-        error.message = "cannot create a sandbox directory in " + base.string() + ": " + error.message;
-        return Err{std::move(error)};
-    }
-    return std::filesystem::path(pattern);
+IoResult<TempDirectory> create_unique_temp_directory() {
+    return create_unique_temp_directory_in(system_temp_directory());
 }
 
 }  // namespace golden::platform

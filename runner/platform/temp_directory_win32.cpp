@@ -87,18 +87,17 @@ private:
 
 std::filesystem::path system_temp_directory() { return std::filesystem::path(temp_path()); }
 
-IoResult<std::filesystem::path> create_unique_temp_directory() {
-    std::filesystem::path base = system_temp_directory();
+IoResult<TempDirectory> create_unique_temp_directory_in(const std::filesystem::path& given_base) {
     std::error_code code;
-    base = std::filesystem::absolute(base, code);
+    const std::filesystem::path base = std::filesystem::absolute(given_base, code);
     if (code) return Err{IoError::custom(IoErrorKind::Other, code.message())};
     PrivateSecurity security;
     // 62^6 names: a few tries find a free one unless something is wrong.
     constexpr int kAttempts = 100;
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < kAttempts && error == ERROR_ALREADY_EXISTS; ++attempt) {
-        std::filesystem::path candidate = base / random_name();
-        if (::CreateDirectoryW(candidate.c_str(), security.attributes())) return candidate;
+        TempDirectory made{base / random_name(), kNoFile};
+        if (::CreateDirectoryW(made.path.c_str(), security.attributes())) return made;
         error = ::GetLastError();
     }
     IoError failure = windows_error(error);
@@ -106,10 +105,12 @@ IoResult<std::filesystem::path> create_unique_temp_directory() {
     return Err{std::move(failure)};
 }
 
+IoResult<TempDirectory> create_unique_temp_directory() { return create_unique_temp_directory_in(system_temp_directory()); }
+
 // No lock files on Windows: a sandbox of a runner that was killed stays
 // behind there (see guard_win32.cpp).
-NativeFile lock_temp_directory(const std::filesystem::path&) noexcept { return kNoFile; }
 void unlock_temp_directory(const std::filesystem::path&, NativeFile, bool) noexcept {}
 void remove_abandoned_temp_directories() noexcept {}
+void remove_abandoned_temp_directories_in(const std::filesystem::path&) noexcept {}
 
 }  // namespace golden::platform

@@ -1,9 +1,11 @@
 // ReportFormatter: the one interface between the run driver and the report
-// formats (pretty, terse, JSON, JUnit), and the ReportSettings every formatter
-// is given once, when it is made. The operations are listed in the order in
-// which they fire and carry only the run's events. Every operation runs on the
-// driver's thread; arguments are lent for the length of the call, and a
-// formatter that needs them later (JUnit) copies what it keeps.
+// formats (pretty, terse, JSON, JUnit); ReportListener, its base with empty
+// defaults for the listeners that hear only some events; and the
+// ReportSettings every formatter is given once, when it is made. The
+// operations are listed in the order in which they fire and carry only the
+// run's events. Every operation runs on the driver's thread; arguments are lent
+// for the length of the call, and a formatter that needs them later (JUnit)
+// copies what it keeps.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +60,24 @@ public:
     virtual IoStatus report_case_result(const CompletedCase& completed) = 0;
     // Called once after the last event; answers whether the run succeeded.
     virtual IoResult<bool> report_run_end(const RunSummary& summary) = 0;
+};
+
+// The base of a listener that hears a run beside the formatter (the log, the
+// slowest cases, the report files) and needs only some of its events: every
+// operation it does not override does nothing, and the run's end answers
+// success, since a listener has no verdict of its own. The formats derive
+// from ReportFormatter itself, so that each one says what it does with every
+// event.
+class ReportListener : public ReportFormatter {
+public:
+    IoStatus begin_listing() override { return {}; }
+    IoStatus report_listed_case(const CaseDescriptor&, std::string_view) override { return {}; }
+    IoStatus end_listing(const ListingCounts&) override { return {}; }
+    IoStatus report_run_start(std::size_t, std::optional<std::uint64_t>) override { return {}; }
+    IoStatus report_case_start(const MarkedDescriptor&) override { return {}; }
+    IoStatus report_case_timeout(const MarkedDescriptor&) override { return {}; }
+    IoStatus report_case_result(const CompletedCase&) override { return {}; }
+    IoResult<bool> report_run_end(const RunSummary&) override { return true; }
 };
 
 }  // namespace golden

@@ -22,7 +22,7 @@ std::string run_log_line(const CompletedCase& completed);
 // "KIND NAME" and a line end, for a listed case.
 std::string listing_log_line(std::string_view kind_word, std::string_view name);
 
-class RunLog final : public ReportFormatter {
+class RunLog final : public ReportListener {
 public:
     // Creates the file, or empties an existing one.
     static IoResult<RunLog> create(const std::filesystem::path& path);
@@ -30,15 +30,8 @@ public:
     IoStatus log_result(const CompletedCase& completed);
 
     // The listener's side: the log hears results and listed cases only.
-    IoStatus begin_listing() override { return {}; }
     IoStatus report_listed_case(const CaseDescriptor& desc, std::string_view kind_word) override;
-    IoStatus end_listing(const ListingCounts&) override { return {}; }
-    IoStatus report_run_start(std::size_t, std::optional<std::uint64_t>) override { return {}; }
-    IoStatus report_case_start(const MarkedDescriptor&) override { return {}; }
-    IoStatus report_case_timeout(const MarkedDescriptor&) override { return {}; }
     IoStatus report_case_result(const CompletedCase& completed) override { return log_result(completed); }
-    // The log has no verdict of its own: it answers success.
-    IoResult<bool> report_run_end(const RunSummary&) override { return true; }
 
 private:
     explicit RunLog(LogFile file) : file_(std::move(file)) {}

@@ -16,19 +16,14 @@
 
 namespace golden {
 
-class SlowestCases final : public ReportFormatter {
+class SlowestCases final : public ReportListener {
 public:
     using Clock = std::chrono::steady_clock;
 
     // Lists at most `count` cases to `sink`; `now` is the clock (a test's own).
     SlowestCases(ReportSink sink, std::size_t count, std::function<Clock::time_point()> now = Clock::now);
 
-    IoStatus begin_listing() override { return {}; }
-    IoStatus report_listed_case(const CaseDescriptor&, std::string_view) override { return {}; }
-    IoStatus end_listing(const ListingCounts&) override { return {}; }
-    IoStatus report_run_start(std::size_t, std::optional<std::uint64_t>) override { return {}; }
     IoStatus report_case_start(const MarkedDescriptor& desc) override;
-    IoStatus report_case_timeout(const MarkedDescriptor&) override { return {}; }
     IoStatus report_case_result(const CompletedCase& completed) override;
     // Writes "slowest N cases:" and one "    0.153s NAME" line per case,
     // slowest first (equal times in result order); nothing when no case ended.

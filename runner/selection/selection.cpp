@@ -38,15 +38,6 @@ CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& de
     return copy;
 }
 
-std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<const CaseDescriptor> cases) {
-    std::vector<CaseDescriptor> kept;
-    kept.reserve(cases.size());
-    for (const CaseDescriptor& desc : cases) {
-        if (is_kept(options, desc)) kept.push_back(selected_copy(options, desc));
-    }
-    return kept;
-}
-
 std::vector<std::size_t> select_case_positions(const RunOptions& options, std::span<const CaseDescriptor> cases) {
     std::vector<std::size_t> positions;
     positions.reserve(cases.size());
@@ -56,17 +47,13 @@ std::vector<std::size_t> select_case_positions(const RunOptions& options, std::s
     return positions;
 }
 
-namespace {
-
-// Ids, padding marks and the split, for the selected descriptors that
-// `take(i)` yields for i in [0, count).
-template <class Take>
-Admission admit(const RunOptions& options, std::size_t table_size, std::size_t count, Take take) {
+Admission admit_positions(const RunOptions& options, std::span<const CaseDescriptor> table,
+                          std::span<const std::size_t> positions) {
     Admission admission;
-    admission.cases.reserve(count);
+    admission.cases.reserve(positions.size());
     std::size_t next_id = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        CaseDescriptor desc = take(i);
+    for (std::size_t position : positions) {
+        CaseDescriptor desc = selected_copy(options, table[position]);
         // Without `bench` a benchmark stays in the ordinary list; the driver
         // runs its function once as a plain case.
         const bool measured = options.bench && is_benchmark(desc);
@@ -74,20 +61,8 @@ Admission admit(const RunOptions& options, std::size_t table_size, std::size_t c
         SelectedCase selected{next_id++, MarkedDescriptor{std::move(desc), padding}};
         (measured ? admission.benchmarks : admission.cases).push_back(std::move(selected));
     }
-    admission.filtered_out = table_size - next_id;
+    admission.filtered_out = table.size() - next_id;
     return admission;
-}
-
-}  // namespace
-
-Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept) {
-    return admit(options, table_size, kept.size(), [&](std::size_t i) { return std::move(kept[i]); });
-}
-
-Admission admit_positions(const RunOptions& options, std::span<const CaseDescriptor> table,
-                          std::span<const std::size_t> positions) {
-    return admit(options, table.size(), positions.size(),
-                 [&](std::size_t i) { return selected_copy(options, table[positions[i]]); });
 }
 
 }  // namespace golden

@@ -23,11 +23,8 @@ struct Admission {
     std::size_t filtered_out = 0;
 };
 
-// Filters, skip texts, exclude_should_panic and ignored_mode, in table order.
-// Returns copies; the table itself is never changed.
-std::vector<CaseDescriptor> select_cases(const RunOptions& options, std::span<const CaseDescriptor> cases);
-
-// Whether `desc` takes part, by the same rules, without copying it.
+// Whether `desc` takes part: the name filters, skip texts,
+// exclude_should_panic and ignored_mode.
 bool is_selected(const RunOptions& options, const CaseDescriptor& desc);
 // The descriptor a selected entry takes part as: with the ignored cases asked
 // for, it is no longer marked ignored.
@@ -35,12 +32,11 @@ CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& de
 
 // The positions in `cases` of the selected entries, in table order: a run
 // admits them straight from the table, so it never holds a second array of
-// descriptors beside the one it runs from.
+// descriptors beside the one it runs from, and the table is never changed.
 std::vector<std::size_t> select_case_positions(const RunOptions& options, std::span<const CaseDescriptor> cases);
 
-// Ids, padding marks and the split into ordinary cases and benchmarks.
-Admission admit_cases(const RunOptions& options, std::size_t table_size, std::vector<CaseDescriptor> kept);
-// The same for the entries of `table` at `positions`, copied once.
+// Ids, padding marks and the split into ordinary cases and benchmarks, for the
+// entries of `table` at `positions`, each copied once as selected_copy makes it.
 Admission admit_positions(const RunOptions& options, std::span<const CaseDescriptor> table,
                           std::span<const std::size_t> positions);
 

@@ -11,13 +11,10 @@
 
 namespace golden {
 
-// The cases of `kept` that belong to the shard, in their order. Positions are
-// counted in the list sorted by name (equal names keep their order), so the
-// split does not depend on the order of the table.
-std::vector<CaseDescriptor> shard_cases(const Sharding& sharding, std::vector<CaseDescriptor> kept);
-
-// The same for the selected entries of `table` at `positions`: the positions
-// of those that belong to the shard, in their order.
+// Of the selected entries of `table` at `positions`, the positions of those
+// that belong to the shard, in their order. Name positions are counted in the
+// selection sorted by name (equal names keep their order), so the split does
+// not depend on the order of the table.
 std::vector<std::size_t> shard_positions(const Sharding& sharding, std::span<const CaseDescriptor> table,
                                          std::vector<std::size_t> positions);
 

@@ -13,6 +13,8 @@
 //   out-fill N BYTE            write N copies of BYTE (err-fill likewise)
 //   echo-input, count-input    read standard input to its end and write it
 //                              back, or its length and a line feed
+//   cwd                        write the working directory and a line feed
+//   cat FILE                   write FILE's bytes, or complain and end with 1
 //   append FILE TEXT           append TEXT to FILE
 //   mkdir DIR                  make DIR with its parents
 //   write-file FILE TEXT       write FILE whole
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,6 +167,17 @@ std::optional<int> perform(Context& context, std::string_view action) {
         write_all(OutputStream::Stdout, read_all_input());
     } else if (name == "count-input") {
         write_all(OutputStream::Stdout, std::to_string(read_all_input().size()) + "\n");
+    } else if (name == "cwd") {
+        std::error_code ignored;
+        const std::u8string path = fs::current_path(ignored).u8string();
+        write_all(OutputStream::Stdout, std::string(path.begin(), path.end()) + "\n");
+    } else if (name == "cat") {
+        std::ifstream file(fs::u8path(argument(1)), std::ios::binary);
+        if (!file) {
+            complain("cannot read", action);
+            return 1;
+        }
+        write_all(OutputStream::Stdout, std::string(std::istreambuf_iterator<char>(file), {}));
     } else if (name == "append" || name == "write-file") {
         std::ofstream(fs::u8path(argument(1)), name == "append" ? std::ios::binary | std::ios::app : std::ios::binary)
             << argument(2);

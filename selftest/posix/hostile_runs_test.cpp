@@ -283,10 +283,9 @@ TEST(HostileRuns, TheNextRunRemovesTheSandboxesOfARunKilledWithItsGuard) {
     // Another program's directory, and a sandbox in use by a live run.
     const fs::path foreign = setting.sandboxes / ".tmpAbC123";
     fs::create_directory(foreign);
-    const fs::path live = setting.sandboxes / ".tmpLive01";
-    fs::create_directory(live);
-    const platform::NativeFile live_lock = platform::lock_temp_directory(live);
-    ASSERT_NE(live_lock, platform::kNoFile);
+    platform::TempDirectory live_sandbox = check_ok(platform::create_unique_temp_directory_in(setting.sandboxes));
+    ASSERT_NE(live_sandbox.lock, platform::kNoFile);
+    const fs::path live = live_sandbox.path;
     std::ofstream(setting.workspace.path() / "second").put('\n');
 
     pid_t next = start_suite(setting, {"golden_setup"}, null_output);
@@ -301,7 +300,65 @@ TEST(HostileRuns, TheNextRunRemovesTheSandboxesOfARunKilledWithItsGuard) {
     EXPECT_TRUE(fs::exists(foreign));
     EXPECT_TRUE(fs::exists(live));
     EXPECT_TRUE(fs::exists(live.string() + ".sandbox-lock"));
-    platform::unlock_temp_directory(live, live_lock, false);
+    platform::unlock_temp_directory(live, live_sandbox.lock, false);
+}
+
+// The guard of a killed run cannot remove a tree deeper than it goes: the
+// sandbox keeps its lock file, which goes only after the directory, so the
+// next run still recognises the half-removed sandbox as a dead run's and
+// removes it.
+TEST(HostileRuns, ASandboxTheGuardCouldNotRemoveKeepsItsLockForTheNextRun) {
+    HostileSetting setting("d=\"$HOME\"; i=0; while [ $i -lt 300 ]; do d=\"$d/d\"; i=$((i+1)); done\n"
+                           "mkdir -p \"$d\" && echo > \"$TMPDIR/../deep-made\"\nexec sleep 600");
+    int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null_output, 0);
+    pid_t suite = start_suite(setting, {"golden_setup"}, null_output);
+    ::close(null_output);
+    ASSERT_NE(suite, 0);
+    wait_for_tools(setting, 1);
+    ASSERT_TRUE(eventually([&] { return fs::exists(setting.workspace.path() / "deep-made"); }));
+    const std::vector<pid_t> tools = setting.tool_pids();
+    std::vector<pid_t> guards;
+    for (pid_t child : children_of(suite)) {
+        if (std::find(tools.begin(), tools.end(), child) == tools.end()) guards.push_back(child);
+    }
+    ASSERT_EQ(guards.size(), 1u) << "the suite's guard";
+    ::kill(suite, SIGKILL);
+    expect_ended_by(wait_for_suite(suite), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return process_gone(guards.front()); })) << "the guard still runs";
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(setting.sandboxes)) {
+        if (entry.is_directory()) left.push_back(entry.path());
+    }
+    ASSERT_EQ(left.size(), 1u) << "the part of the sandbox the guard does not reach";
+    EXPECT_TRUE(fs::exists(left.front().string() + ".sandbox-lock")) << "the lock file went before the directory";
+
+    platform::remove_abandoned_temp_directories_in(setting.sandboxes);
+    EXPECT_EQ(entries_in(setting.sandboxes), 0u) << "the half-removed sandbox was left behind";
+}
+
+// A temporary directory other users may rename entries in fails the case,
+// with an error that names the directory.
+TEST(HostileRuns, ACaseFailsNamingATemporaryDirectoryOthersMayRenameIn) {
+    HostileSetting setting("exec " + std::string(GOLDEN_BINARY_DIR) + "/vesk \"$@\"");
+    ASSERT_EQ(::chmod(setting.sandboxes.c_str(), 0777), 0);
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    pid_t suite = start_suite(setting, {"golden_setup"}, output[1]);
+    ::close(output[1]);
+    ASSERT_NE(suite, 0);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(output[0]);
+    const int status = wait_for_suite(suite);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
+    EXPECT_NE(text.find("refusing the temporary directory " + setting.sandboxes.string()), std::string::npos)
+        << text;
+    EXPECT_EQ(entries_in(setting.sandboxes), 0u);
+    ::chmod(setting.sandboxes.c_str(), 0700);
 }
 
 TEST(HostileRuns, OneSignalEndsARunnerBlockedInAWriteOrAnOpen) {

@@ -1,26 +1,44 @@
 // Removing sandbox homes whatever the tool left in them: directories whose
 // permissions forbid listing or emptying them, trees deeper than PATH_MAX,
 // and a removal that fails anyway, which is reported on the runner's own
-// standard error as well as in the case's output.
+// standard error as well as in the case's output, and a directory moved out
+// of the tree while it is being removed.
 //
 // Root's permissions make the permission faults impossible, so under root
 // those scenarios run in a child process that has given root up (as user
 // and group 65534); they are skipped only where that cannot be done.
 #include "runner/platform/remove_tree.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 #include "runner/capture/output_capture.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
+
+// What the removal deletes passes through here first: this definition
+// stands in for the system's unlinkat in the test executable, so a test can
+// act between two steps of a removal. Unarmed, it only passes the call on.
+namespace {
+using UnlinkatFunction = int (*)(int, const char*, int);
+std::atomic<void (*)(const char* name)> before_unlinkat{nullptr};
+}  // namespace
+
+extern "C" int unlinkat(int directory, const char* name, int flags) {
+    static const auto next = reinterpret_cast<UnlinkatFunction>(dlsym(RTLD_NEXT, "unlinkat"));
+    if (auto hook = before_unlinkat.load()) hook(name);
+    return next(directory, name, flags);
+}
 
 namespace golden::suite {
 namespace {
@@ -164,6 +182,58 @@ TEST(SandboxRemoval, ASymbolicLinkIsRemovedAndNotFollowed) {
     fs::create_directory_symlink(outside, home / "link");
     EXPECT_EQ(removed(home), "");
     EXPECT_TRUE(fs::exists(outside / "kept" / "file"));
+}
+
+// A process the tool left behind moves a directory of the tree, with the
+// directory being emptied inside it, into a directory that is not the
+// tree's while the removal is under way. The walk must not follow it there:
+// the other directory's files stay, the moved directory's way back into the
+// tree is gone, and the removal says so instead of reporting success.
+fs::path moved_from;
+fs::path moved_to;
+
+void move_when_the_trigger_goes(const char* name) {
+    if (std::string_view(name) != "trigger" || moved_from.empty()) return;
+    std::error_code ignored;
+    fs::rename(moved_from, moved_to, ignored);
+    moved_from.clear();
+}
+
+TEST(SandboxRemoval, ADirectoryMovedOutOfTheTreeDuringTheRemovalLeadsItNowhereElse) {
+    struct Row {
+        const char* title;
+        const char* moved;  // relative to the home
+    };
+    const Row rows[] = {
+        {"the home's own subdirectory", "a"},
+        {"a directory two levels down", "a/b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        SandboxHome scratch = check_ok(create_temporary_directory());
+        const fs::path home = scratch.path() / "home";
+        const fs::path victim = scratch.path() / "victim";
+        fs::create_directories(home / "a" / "b" / "c" / "d");
+        write(home / "a" / "b" / "c" / "d" / "trigger");
+        write(home / "a" / "b" / "c" / "file");
+        fs::create_directories(victim / "kept");
+        write(victim / "first");
+        write(victim / "second");
+        write(victim / "kept" / "third");
+        moved_from = home / row.moved;
+        // Under the same name: a walk that climbs by name finds its way.
+        moved_to = victim / moved_from.filename();
+        before_unlinkat.store(&move_when_the_trigger_goes);
+        const IoStatus status = platform::remove_tree(home);
+        before_unlinkat.store(nullptr);
+        EXPECT_TRUE(moved_from.empty()) << "the move did not happen";
+        EXPECT_TRUE(fs::exists(victim / "first"));
+        EXPECT_TRUE(fs::exists(victim / "second"));
+        EXPECT_TRUE(fs::exists(victim / "kept" / "third"));
+        ASSERT_TRUE(status.failed()) << "a removal that left part of the tree elsewhere reported success";
+        EXPECT_NE(status.error().message.find("was moved while it was being removed"), std::string::npos)
+            << describe(status.error());
+    }
 }
 
 // A home that cannot be removed (its parent refuses, which the removal must

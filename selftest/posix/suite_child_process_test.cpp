@@ -25,6 +25,7 @@
 #include "runner/platform/process_descendants.hpp"
 
 #include "selftest/posix/process_state.hpp"
+#include "selftest/support/hostile_tools.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
 
@@ -116,37 +117,9 @@ TEST(RunCaptured, ChildrenStartedTogetherHoldNoneOfEachOthersPipes) {
     }
 }
 
-// Whether process `pid` has gone (or is only a zombie waiting for its
-// parent), polled for up to `patience`.
-bool process_ends_within(pid_t pid, std::chrono::seconds patience) {
-    auto give_up = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (selftest::process_gone(pid)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// Every pid the tool printed as "pid:N" on standard error.
-std::vector<pid_t> reported_pids(std::string_view text) {
-    std::vector<pid_t> pids;
-    for (auto at = text.find("pid:"); at != std::string_view::npos; at = text.find("pid:", at + 4)) {
-        if (at + 4 >= text.size() || text[at + 4] < '0' || text[at + 4] > '9') continue;  // the script's own text
-        pids.push_back(static_cast<pid_t>(std::stol(std::string(text.substr(at + 4)))));
-    }
-    return pids;
-}
-
-struct HostileTool {
-    const char* title;
-    std::string script;
-    std::optional<std::chrono::nanoseconds> time_limit;
-    // Checks what run_captured answered.
-    std::function<void(const IoResult<CommandOutput>&)> check;
-};
-
-// Generous: a loaded machine never takes this long, a hang always does.
-constexpr auto kNoHang = std::chrono::seconds(30);
+using selftest::HostileTool;
+using selftest::process_ends_within;
+using selftest::reported_pids;
 
 // What only POSIX has: processes that left the tool's process group, and a
 // tool killed by a signal. The portable rows run against the fake tool in
@@ -157,7 +130,7 @@ TEST(RunCaptured, ToolsWhoseChildrenLeaveTheirProcessGroupEndWithThemAndSignalsA
         // Out of the tool's process group while the tool still runs: its
         // descendants are found by their parents.
         {"has a child that escaped into a session of its own",
-         "setsid sleep 600 & echo pid:$! >&2; exec sleep 600", 500ms,
+         bash("setsid sleep 600 & echo pid:$! >&2; exec sleep 600"), 500ms,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_FALSE(answer.ok());
              EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
@@ -166,7 +139,7 @@ TEST(RunCaptured, ToolsWhoseChildrenLeaveTheirProcessGroupEndWithThemAndSignalsA
              EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the escaped child was left running";
          }},
         {"has a child in a process group of its own through job control",
-         "set -m; sleep 600 & echo pid:$! >&2; exec sleep 600", 500ms,
+         bash("set -m; sleep 600 & echo pid:$! >&2; exec sleep 600"), 500ms,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_FALSE(answer.ok());
              EXPECT_EQ(answer.error().kind, IoErrorKind::TimedOut);
@@ -174,23 +147,14 @@ TEST(RunCaptured, ToolsWhoseChildrenLeaveTheirProcessGroupEndWithThemAndSignalsA
              ASSERT_EQ(pids.size(), 1u) << answer.error().message;
              EXPECT_TRUE(process_ends_within(pids[0], 5s)) << "the child in its own group was left running";
          }},
-        {"killed by a signal after some output", "echo partial; kill -KILL $$", 10s,
+        {"killed by a signal after some output", bash("echo partial; kill -KILL $$"), 10s,
          [](const IoResult<CommandOutput>& answer) {
              ASSERT_TRUE(answer.ok()) << describe(answer.error());
              EXPECT_EQ(exit_code_of(answer.value()), -1);
              EXPECT_EQ(text_of(answer.value().stdout_bytes), "partial\n");
          }},
     };
-    for (const HostileTool& tool : tools) {
-        SCOPED_TRACE(tool.title);
-        Command command = bash(tool.script);
-        command.time_limit = tool.time_limit;
-        auto start = std::chrono::steady_clock::now();
-        auto answer = run_captured(command);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
-        tool.check(answer);
-        EXPECT_TRUE(no_child_left());
-    }
+    selftest::run_hostile_tools(tools);
 }
 
 // Whether the process still exists, a zombie included.

@@ -1,7 +1,8 @@
 // The few system calls the project's own tests need as plumbing: changing the
-// process environment, marking a script executable, and running a shell
-// command line for its output. Implemented per platform in test_system_posix.cpp
-// and test_system_win32.cpp, so that the tests themselves stay portable.
+// process environment, marking a script executable, running a shell command
+// line for its output, and ending what a test's tools left running.
+// Implemented per platform in test_system_posix.cpp and test_system_win32.cpp,
+// so that the tests themselves stay portable.
 #pragma once
 
 #include <cstdint>
@@ -85,5 +86,13 @@ FakeCrash fake_tool_crash();
 // Whether every child this process started has been waited for: no zombie
 // left on POSIX. Windows keeps no such record of ended children.
 bool every_child_waited_for();
+
+// Whether process `pid` has ended: it is gone, or it is a zombie that only its
+// parent's wait is left for (POSIX).
+bool process_has_ended(std::uint64_t pid);
+
+// Ends process `pid` at once (SIGKILL on POSIX, TerminateProcess on Windows):
+// for a test ending a process its tool started and left running.
+void end_process(std::uint64_t pid);
 
 }  // namespace golden::selftest

@@ -2,12 +2,17 @@
 #include "selftest/support/test_system.hpp"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <limits>
+
+#include "runner/platform/process_liveness.hpp"
+#include "selftest/posix/process_state.hpp"
 
 namespace golden::selftest {
 
@@ -54,5 +59,15 @@ bool ended_abnormally(const platform::ExitStatus& status) { return !status.code;
 FakeCrash fake_tool_crash() { return {"signal 9", -1, "no exit code, ended by signal 9 (SIGKILL)"}; }
 
 bool every_child_waited_for() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+bool process_has_ended(std::uint64_t pid) {
+    return !platform::process_is_running(pid) || is_zombie(static_cast<pid_t>(pid));
+}
+
+void end_process(std::uint64_t pid) {
+    // 0 and negative ids would address process groups.
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
 
 }  // namespace golden::selftest

@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <limits>
 
+#include "runner/platform/process_liveness.hpp"
 #include "runner/platform/windows_text.hpp"
 
 namespace golden::selftest {
@@ -80,5 +82,15 @@ FakeCrash fake_tool_crash() {
 }
 
 bool every_child_waited_for() { return true; }
+
+bool process_has_ended(std::uint64_t pid) { return !platform::process_is_running(pid); }
+
+void end_process(std::uint64_t pid) {
+    if (pid == 0 || pid > std::numeric_limits<DWORD>::max()) return;
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return;
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+}
 
 }  // namespace golden::selftest

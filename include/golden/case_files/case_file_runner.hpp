@@ -24,9 +24,15 @@ inline constexpr std::string_view kCaseFileExtension = ".case";
 struct CaseFileEntry {
     std::string name;  // golden_file_<stem>
     std::filesystem::path file;
+    // Why the name is no case file to run ("a symbolic link loop", "a fifo,
+    // not a regular file"); empty for a regular file. Its case fails with it.
+    std::string problem = {};
 };
 
-// The case files of `directory`, sorted by name; other files are left alone.
+// The names ending in ".case" in `directory`, sorted by name; other files
+// are left alone. One that is no regular file (a dangling link, a loop, a
+// fifo, a directory) comes with its problem, so that it fails rather than
+// drops out of the run.
 [[nodiscard]] Result<std::vector<CaseFileEntry>, std::string> find_case_files(const std::filesystem::path& directory);
 
 // The case files of the directory GOLDEN_CASE_FILES names; nothing when the
