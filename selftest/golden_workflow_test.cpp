@@ -391,11 +391,12 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
          "100",
          true,
          "",
-         {"  standard output, 3000 bytes:\n    " + o50 + "\n    [... 2900 bytes left out ...]\n    " + o50 +
-              "\n    [no line feed at the end]\n",
-          "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
+         // The diff leads, then the tool run.
+         {"GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
           "--- tests/golden/vesk/list_empty.stdout\n+++ standa\n[... ",
-          " bytes left out ...]\n" + std::string(21, 'o') + "\n\\ No newline at end of file\n"},
+          " bytes left out ...]\n" + std::string(21, 'o') + "\n\\ No newline at end of file\n",
+          "  standard output, 3000 bytes:\n    " + o50 + "\n    [... 2900 bytes left out ...]\n    " + o50 +
+              "\n    [no line feed at the end]\n"},
          4000},
     };
     for (const Row& row : rows) {
