@@ -99,26 +99,12 @@ WatchEnd watch_child(platform::ChildProcess& child, Watch& watch) {
 
 }  // namespace
 
-namespace {
-
-// A case's processes are known by its sandbox home: every command of a case
-// runs with HOME naming it, and no process outside the case has that HOME.
-std::string owner_mark_of(const Command& command) {
-    std::string mark;
-    for (const EnvironmentEntry& entry : command.env) {
-        if (entry.name == "HOME") mark = entry.name + "=" + entry.value;
-    }
-    return mark;
-}
-
-}  // namespace
-
 IoResult<CommandOutput> run_captured(const Command& command) {
     if (platform::run_cancelled()) {
         return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
     }
     auto started = platform::start_process(
-        platform::ProcessCommand{command.program, command.args, command.env, command.input, owner_mark_of(command),
+        platform::ProcessCommand{command.program, command.args, command.env, command.input,
                                  command.working_directory});
     if (!started) return Err{started.error()};
     platform::ChildProcess& child = started.value();

@@ -122,6 +122,21 @@ TEST(CaseFileRecord, EachLineKeepsItsOwnEnding) {
               "# written on one system\n$ first\r\n> old\r\n? 0\r\n# edited on another\n$ second\n? 1");
 }
 
+// A carriage return ends a line only before a line feed: on a last line
+// without one it is text, kept through any number of re-recordings.
+TEST(CaseFileRecord, ACarriageReturnOnTheLastLineIsKept) {
+    const std::string text = "$ first\r\n? 0\r\n# edited\r$ not a command\r\r";
+    auto parsed = parse_case_file(text);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value().lines.back(), "# edited\r$ not a command\r\r");
+    const std::vector<CommandResult> results(1);
+    const std::string approved = approved_text(parsed.value(), results);
+    EXPECT_EQ(approved, text);
+    auto again = parse_case_file(approved);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(approved_text(again.value(), results), text);
+}
+
 struct MalformedRow {
     std::string text;
     std::size_t line;

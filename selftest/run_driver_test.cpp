@@ -17,7 +17,9 @@
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/execution/run_summary.hpp"
 #include "runner/cases/output_colours.hpp"
+#include "runner/capture/thread_identity.hpp"
 #include "runner/platform/launched_processes.hpp"
+#include "selftest/support/allocation_failures.hpp"
 
 namespace golden {
 namespace {
@@ -357,6 +359,100 @@ TEST(RunDriver, EscapedExceptionsBecomeFailuresWithAReport) {
     EXPECT_EQ(formatter.result_of("int_thrown").outcome.kind, OutcomeKind::Failed);
     EXPECT_NE(formatter.result_of("int_thrown").output.find("uncaught exception of type int"), std::string::npos);
     EXPECT_NE(formatter.result_of("error_thrown").output.find("std::runtime_error: boom"), std::string::npos);
+}
+
+// A case whose thread runs out of memory: the next `count` allocations of
+// its thread fail, from inside the case's failure handler (when it throws)
+// or from the runner's own part of the case after it returned.
+CaseDescriptor starved_case(unsigned count, bool throws) {
+    return make_case("starved", DynamicCaseFn([count, throws]() -> FailureText {
+                         std::runtime_error error("boom");
+                         selftest::fail_next_allocations_on_this_thread(count);
+                         if (throws) throw error;
+                         return std::nullopt;
+                     }));
+}
+
+TEST(RunDriver, ACaseOutOfMemoryFailsWithAMessageAndTheRunGoesOn) {
+    if (!selftest::allocation_failures_available())
+        GTEST_SKIP() << "this build keeps its own operator new (sanitizers, Windows)";
+    for (bool throws : {true, false}) {
+        // Enough counts to fail every allocation the runner makes for a case
+        // after its function, one at a time, and then all of them.
+        for (unsigned count = 1; count <= 40; ++count) {
+            SCOPED_TRACE((throws ? "throws, " : "returns, ") + std::to_string(count) + " failed allocations");
+            std::vector<CaseDescriptor> table = {starved_case(count, throws), make_case("passes", passes)};
+            RecordingFormatter formatter;
+            testing::internal::CaptureStderr();
+            auto answer = run(RunOptions{}, table, formatter, 2);
+            std::string standard_error = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(answer.ok());
+            EXPECT_FALSE(answer.value());
+            EXPECT_EQ(formatter.final_summary.failed, 1u);
+            EXPECT_EQ(formatter.result_of("passes").outcome.kind, OutcomeKind::Ok);
+            const CompletedCase& starved = formatter.result_of("starved");
+            if (throws) {
+                // Its report, or else "out of memory" in the captured output,
+                // the outcome or (when even the report found no memory) on
+                // standard error.
+                EXPECT_NE(starved.outcome.kind, OutcomeKind::Ok);
+                std::string told = starved.output + starved.outcome.message + standard_error;
+                EXPECT_TRUE(told.find("out of memory") != std::string::npos ||
+                            told.find("std::runtime_error: boom") != std::string::npos)
+                    << told;
+            } else {
+                EXPECT_EQ(starved.outcome.kind, OutcomeKind::FailedWithMessage);
+                EXPECT_EQ(starved.outcome.message, "out of memory");
+            }
+        }
+    }
+}
+
+// Names of at most 15 bytes, no source path and a plain function: nothing in
+// the result of this case needs memory, so only handing it in could.
+FailureText starves_its_thread() {
+    selftest::fail_next_allocations_on_this_thread(1000);
+    return std::nullopt;
+}
+
+TEST(RunDriver, HandingInAResultNeedsNoMemory) {
+    if (!selftest::allocation_failures_available())
+        GTEST_SKIP() << "this build keeps its own operator new (sanitizers, Windows)";
+    std::vector<CaseDescriptor> table;
+    for (const char* name : {"starves_1", "starves_2", "starves_3", "starves_4"}) {
+        CaseDescriptor desc;
+        desc.name = name;
+        desc.kind = CaseKind::Unit;
+        desc.case_fn = starves_its_thread;
+        table.push_back(desc);
+    }
+    table.push_back(make_case("passes", passes));
+    RecordingFormatter formatter;
+    auto answer = run(RunOptions{}, table, formatter, 2);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_TRUE(answer.value());
+    EXPECT_EQ(formatter.final_summary.passed, table.size());
+}
+
+TEST(ThreadIdentity, ACaseThreadIsNamedAfterItsCaseWithoutAllocating) {
+    if (!selftest::allocation_failures_available())
+        GTEST_SKIP() << "this build keeps its own operator new (sanitizers, Windows)";
+    const std::string lasting = "a case name longer than the system keeps";
+    std::string named_as, cleared_as;
+    const char* text = nullptr;
+    std::thread thread([&] {
+        selftest::fail_next_allocations_on_this_thread(1000);
+        name_current_thread_after(lasting);
+        text = current_thread_name_text();
+        selftest::fail_next_allocations_on_this_thread(0);
+        named_as = current_thread_name();
+        clear_current_thread_name();
+        cleared_as = current_thread_name();
+    });
+    thread.join();
+    EXPECT_EQ(text, lasting.c_str());
+    EXPECT_EQ(named_as, lasting);
+    EXPECT_EQ(cleared_as, "<unnamed>");
 }
 
 TEST(RunDriver, TimeReportingMeasuresCasesThatRan) {

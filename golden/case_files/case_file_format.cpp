@@ -387,7 +387,9 @@ Result<CaseFile, FormatError> parse_case_file(std::string_view text) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         const bool carriage_return = end != std::string_view::npos && line.ends_with('\r');
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        // A carriage return is a line ending only before a line feed; a last
+        // line without one keeps it as text, so re-recording loses no byte.
+        if (carriage_return) line.remove_suffix(1);
         file.lines.emplace_back(line);
         file.line_endings.emplace_back(end == std::string_view::npos ? "" : carriage_return ? "\r\n" : "\n");
         if (end == std::string_view::npos) break;

@@ -5,7 +5,8 @@
 // handler that reads the name must never cause, and with emulated
 // thread-local storage (the Windows build) the storage can be freed before
 // such a destructor runs at thread exit, which then corrupts the heap. A
-// named thread clears its name before it ends.
+// named thread clears its name before it ends. The name is either the
+// thread's own copy or a string it borrows (owned_name is then null).
 #include "runner/capture/thread_identity.hpp"
 
 #include <utility>
@@ -15,16 +16,27 @@
 namespace golden {
 
 namespace {
-thread_local std::string* thread_name = nullptr;
+thread_local const std::string* thread_name = nullptr;
+thread_local std::string* owned_name = nullptr;
 }
 
 void set_current_thread_name(const std::string& name) {
     auto* named = new std::string(name);
-    delete std::exchange(thread_name, named);
+    delete std::exchange(owned_name, named);
+    thread_name = named;
     platform::set_system_thread_name(name);
 }
 
-void clear_current_thread_name() { delete std::exchange(thread_name, nullptr); }
+void name_current_thread_after(const std::string& lasting) noexcept {
+    delete std::exchange(owned_name, nullptr);
+    thread_name = &lasting;
+    platform::set_system_thread_name(lasting);
+}
+
+void clear_current_thread_name() noexcept {
+    delete std::exchange(owned_name, nullptr);
+    thread_name = nullptr;
+}
 
 std::string current_thread_name() {
     if (thread_name) return *thread_name;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 
 #include "runner/cases/check.hpp"
@@ -17,6 +18,20 @@
 namespace golden {
 
 namespace {
+
+constexpr const char* kOutOfMemory = "out of memory";
+
+// How a case ends when there is no memory to describe its failure: the report
+// goes through the capture when it can, else straight to standard error
+// without allocating. The text is short enough to need no allocation.
+CaseEnding out_of_memory_ending() noexcept {
+    try {
+        write_failure_report(kOutOfMemory, SourcePosition::current());
+    } catch (...) {
+        write_failure_report_from_signal(kOutOfMemory, SourcePosition::current());
+    }
+    return CaseEnding::failure_text(kOutOfMemory);
+}
 
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();
@@ -65,17 +80,28 @@ CaseEnding call_case_function(const CaseFunction& function, Bencher& bencher) {
         // output, so it is moved, not copied.
         return CaseEnding::failure_text(std::move(failure.message));
     } catch (const std::exception& error) {
-        std::string message = "uncaught exception of type " + current_exception_type_name() + ": " + error.what();
-        write_failure_report(message, SourcePosition::current());
-        return CaseEnding::failure_text(error.what());
+        try {
+            std::string message =
+                "uncaught exception of type " + current_exception_type_name() + ": " + error.what();
+            write_failure_report(message, SourcePosition::current());
+            return CaseEnding::failure_text(error.what());
+        } catch (...) {
+            return out_of_memory_ending();
+        }
     } catch (...) {
-        std::string type = current_exception_type_name();
-        write_failure_report("uncaught exception of type " + type, SourcePosition::current());
-        return CaseEnding::failure_value(type);
+        try {
+            std::string type = current_exception_type_name();
+            write_failure_report("uncaught exception of type " + type, SourcePosition::current());
+            return CaseEnding::failure_value(type);
+        } catch (...) {
+            return out_of_memory_ending();
+        }
     }
 }
 
-CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSettings& settings) {
+namespace {
+
+CompletedCase run_case_once(const SelectedCase& selected, const CaseRunSettings& settings) {
     CaptureScope capture(settings.capture);
     CaseColoursScope colours(settings.colours);
     auto start = std::chrono::steady_clock::now();
@@ -88,6 +114,27 @@ CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSetti
     const CaseDescriptor& desc = selected.desc.descriptor;
     Outcome outcome = apply_time_limit(classify_ending(desc, ending), desc, settings.time_limits, exec_time);
     return CompletedCase{selected.id, selected.desc, std::move(outcome), exec_time, capture.take_contents()};
+}
+
+}  // namespace
+
+CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSettings& settings) {
+    try {
+        return run_case_once(selected, settings);
+    } catch (...) {
+        // The case function's own failures never get here: what failed is
+        // the runner's part (the capture buffer, the outcome's message, the
+        // result's copy of the descriptor), which only allocates. What the
+        // case held is released by now, and other cases give memory back as
+        // they end, so the small failed result is tried again until it fits.
+    }
+    for (;;) {
+        try {
+            return CompletedCase{selected.id, selected.desc, Outcome::failed_with(kOutOfMemory), std::nullopt, {}};
+        } catch (...) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 CompletedCase run_benchmark(const SelectedCase& selected, bool capture_output) {

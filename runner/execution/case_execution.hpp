@@ -20,11 +20,14 @@ struct CaseRunSettings {
 };
 
 // Calls a case function and reports how it ended. Failures that escape the
-// function are caught here and never leave the calling thread. A benchmark
+// function are caught here and never leave the calling thread; when there is
+// no memory to describe one, it is reported as "out of memory". A benchmark
 // function receives `bencher`.
 CaseEnding call_case_function(const CaseFunction& function, Bencher& bencher);
 
 // An ordinary case (a benchmark in the ordinary list runs its function once).
+// Never throws: when the runner's own part of the case runs out of memory,
+// the case fails with the message "out of memory".
 CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSettings& settings);
 
 // A benchmark measured as a benchmark; never timed, never time-limited.

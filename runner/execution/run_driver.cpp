@@ -61,6 +61,9 @@ public:
 
         // Case threads share the selected cases instead of each copying its own.
         cases_ = std::make_shared<const std::vector<SelectedCase>>(std::move(admission.cases));
+        // Each ordinary case hands in one result; room for all of them is made
+        // here, so that a case thread never needs memory to hand its result in.
+        queue_->reserve(cases_->size());
         auto scheduled = settings_.concurrency <= 1 ? run_serially() : run_in_parallel();
         if (!scheduled.ok()) return Err{std::move(scheduled.error())};
         // Interrupted: the run ends without its summary; the caller ends the
@@ -119,14 +122,17 @@ private:
             return std::nullopt;
         }
         CaseRunSettings run_settings{!options_.no_capture, options_.time_limits, settings_.case_colours};
-        // Nothing escapes run_ordinary_case: it catches every failure of the
-        // case. (An exception escaping a thread would end the process through
-        // std::terminate, which the fatal-failure hook reports.) Handing in
+        // Nothing here can throw: run_ordinary_case catches every failure of
+        // the case, running out of memory included, the name is borrowed and
+        // the queue has room for the result. (An exception escaping a thread
+        // would end the process through std::terminate.) Handing in
         // the result is the thread's last act, so once the result is in,
         // nothing can change the case's outcome.
         auto body = [queue = queue_, cases = cases_, index, run_settings](bool fresh_thread) {
             const SelectedCase& selected = (*cases)[index];
-            set_current_thread_name(selected.desc.name());
+            // The thread borrows its name from the shared case list, which
+            // this body holds until the thread ends: naming needs no memory.
+            name_current_thread_after(selected.desc.name());
             if (fresh_thread) platform::install_alternate_signal_stack_on_fresh_thread();
             else platform::install_alternate_signal_stack();
             CompletedCase completed = run_ordinary_case(selected, run_settings);

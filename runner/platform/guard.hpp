@@ -32,10 +32,13 @@ void release_process_group(std::intptr_t group) noexcept;
 void guard_directory(std::string_view path) noexcept;
 void release_directory(std::string_view path) noexcept;
 
-// Registers and unregisters a tool's owner mark (ProcessCommand::owner_mark):
-// should the runner end while it is registered, the guard ends every process
-// whose environment holds it, after the registered groups. Each registration
-// is released once; an empty mark is not registered.
+// Registers and unregisters a tool's owner mark (new_owner_mark), from
+// before the tool is started until it has been waited for: should the runner
+// end while it is registered, the guard ends every process whose environment
+// holds it as a whole entry, after the registered groups, a tool that was
+// being started included. Each registration is released once; an empty mark
+// is not registered. Without a registered mark the guard looks at no other
+// process.
 void guard_mark(std::string_view mark) noexcept;
 void release_mark(std::string_view mark) noexcept;
 

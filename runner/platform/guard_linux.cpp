@@ -7,7 +7,7 @@
 // tables (it may be forked from a process with other threads running, whose
 // locks it must never take), and exits.
 //
-// Linux-only: close_range, getdents64 and /proc.
+// Linux-only: close_range, getdents64, pidfds and /proc.
 #include "runner/platform/guard.hpp"
 
 #include <fcntl.h>
@@ -15,11 +15,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace golden::platform {
@@ -43,6 +45,10 @@ constexpr std::size_t kTextSlots = 1024;
 constexpr std::size_t kEnvironmentRead = 256 * 1024;
 // Looked up again at most this often, for processes that fork meanwhile.
 constexpr int kMarkLookups = 16;
+// A process in the middle of its exec shows an empty environment for a
+// moment. The pauses before the last looks, in nanoseconds, let such an exec
+// finish, on a loaded machine too.
+constexpr long kExecPauses[] = {10'000'000, 50'000'000, 250'000'000};
 // Deeper trees are removed as far as this many levels; a guard's cleanup is
 // a last resort, not a second remover.
 constexpr int kMaxDepth = 200;
@@ -183,11 +189,47 @@ bool holds_a_mark(const GuardTables& tables, const char* entries, std::size_t si
     return false;
 }
 
+// Whether the environment of process `pid` (its /proc directory's name)
+// holds a registered mark.
+bool carries_a_mark(const GuardTables& tables, const char* pid) {
+    static char environment[kEnvironmentRead];
+    char path[64] = "/proc/";
+    std::strcat(path, pid);
+    std::strcat(path, "/environ");
+    int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    std::size_t size = 0;
+    for (ssize_t got;
+         size < sizeof environment && (got = ::read(file, environment + size, sizeof environment - size)) > 0;) {
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(file);
+    return size > 0 && holds_a_mark(tables, environment, size);
+}
+
+// SIGKILL for a process found carrying a mark, only if the id still names a
+// process that carries one: through a pidfd, the environment is read again
+// once the id is pinned, so a process that ended meanwhile and whose id was
+// reused is left alone.
+bool kill_marked(const GuardTables& tables, pid_t pid, const char* name) {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd >= 0) {
+        const bool still = carries_a_mark(tables, name);
+        if (still) (void)::syscall(SYS_pidfd_send_signal, static_cast<int>(pidfd), SIGKILL, nullptr, 0);
+        ::close(static_cast<int>(pidfd));
+        return still;
+    }
+    if (errno != ENOSYS) return false;
+#endif
+    return ::kill(pid, SIGKILL) == 0;
+}
+
 // Ends every process whose environment carries a registered mark: what a
 // tool started outside its process group, which the runner adopted while it
-// lived and which went to another parent with it. Answers how many it found.
+// lived and which went to another parent with it, and a tool whose start
+// was under way. Answers how many it found.
 int end_marked_processes(const GuardTables& tables) {
-    static char environment[kEnvironmentRead];
     alignas(8) char buffer[4096];
     int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0) return 0;
@@ -201,25 +243,37 @@ int end_marked_processes(const GuardTables& tables) {
             at += entry->length;
             const pid_t pid = parse_group(entry->name);
             if (pid <= 0 || pid == self) continue;
-            char path[64] = "/proc/";
-            std::strcat(path, entry->name);
-            std::strcat(path, "/environ");
-            int file = ::open(path, O_RDONLY | O_CLOEXEC);
-            if (file < 0) continue;
-            std::size_t size = 0;
-            for (ssize_t got; size < sizeof environment &&
-                              (got = ::read(file, environment + size, sizeof environment - size)) > 0;) {
-                size += static_cast<std::size_t>(got);
-            }
-            ::close(file);
-            if (size > 0 && holds_a_mark(tables, environment, size)) {
-                ::kill(pid, SIGKILL);
-                ++found;
-            }
+            if (carries_a_mark(tables, entry->name) && kill_marked(tables, pid, entry->name)) ++found;
         }
     }
     ::close(proc);
     return found;
+}
+
+bool any_registered(const TextTable& table) {
+    for (bool used : table.used) {
+        if (used) return true;
+    }
+    return false;
+}
+
+// Ends the processes that carry a registered mark. A process killed a moment
+// ago may still be found once, one forked meanwhile is found the next time,
+// so it looks again while it finds some. A tool whose exec was under way when
+// the runner ended (the runner's end of the connection closes only as that
+// exec does) carries its mark only once the exec is through, so a look that
+// finds none is followed by a few more after growing pauses. With no mark
+// registered no process is looked at.
+void end_marked_tools(const GuardTables& tables) {
+    if (!any_registered(tables.marks)) return;
+    std::size_t pauses = 0;
+    for (int lookup = 0; lookup < kMarkLookups; ++lookup) {
+        if (end_marked_processes(tables) > 0) continue;
+        if (pauses == std::size(kExecPauses)) return;
+        timespec pause{0, kExecPauses[pauses++]};
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+    }
 }
 
 constexpr char kLockSuffix[] = ".sandbox-lock";
@@ -277,10 +331,7 @@ void remove_lock_file(const char* path) {
         ::kill(-group, SIGKILL);
         ::kill(group, SIGKILL);
     }
-    // A process killed a moment ago may still be found once; one forked
-    // meanwhile is found the next time.
-    for (int lookup = 0; lookup < kMarkLookups && end_marked_processes(tables) > 0; ++lookup) {
-    }
+    end_marked_tools(tables);
     // The directories first, their lock files last.
     for (std::size_t i = 0; i < kTextSlots; ++i) {
         if (tables.directories.used[i]) remove_directory(tables.directories.texts[i]);

@@ -34,11 +34,6 @@ struct ProcessCommand {
     // Written to the child's standard input, which is then closed; empty: the
     // input ends at once.
     std::string input = {};
-    // An entry of `env` ("NAME=VALUE") that every process the child starts
-    // inherits and no other process has: when the child's tree is ended,
-    // orphans of the tree that left its process group are known by it.
-    // Empty: only the group and the descendants of its processes are ended.
-    std::string owner_mark = {};
     // Where the child starts; a program named by a relative path is found
     // from there. Empty: the process's own working directory.
     std::string working_directory = {};
@@ -73,6 +68,8 @@ private:
 // job object on Windows), with its standard input, output and error on fresh
 // pipes; its input is written from a thread of its own (so a child that
 // writes before it reads never blocks) and then closed. The tree is tracked for cancel_run.
+// On Linux the child's environment ends with an owner mark of its own (see
+// new_owner_mark), which the guard learns before the child exists.
 // Safe to call from many threads at once.
 [[nodiscard]] IoResult<ChildProcess> start_process(const ProcessCommand& command);
 
@@ -92,8 +89,7 @@ enum class WaitOutcome { Progress, Cancelled };
 
 // Ends every process of the child's tree, without waiting for them: its
 // process group or job, and on Linux also what left the group (new sessions,
-// groups of their own) and the orphans of the tree that carry the command's
-// owner_mark.
+// groups of their own) and the orphans of the tree that carry its owner mark.
 void end_process_tree(ChildProcess& child);
 
 // Stops tracking the tree and waits for the child itself to exit. What the

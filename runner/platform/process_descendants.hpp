@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace golden::platform {
@@ -14,6 +15,21 @@ namespace golden::platform {
 // Makes this process the adopter of the orphaned descendants of its tools.
 // Once per process; nothing where the system has no such thing.
 void adopt_orphaned_descendants() noexcept;
+
+// The variable that carries a tool's owner mark. The launcher sets it last in
+// the tool's environment and drops any other entry of that name, inherited or
+// given by the command, so that no setting of a case can forge or replace it.
+inline constexpr std::string_view kOwnerMarkName = "GOLDEN_RUN_MARK";
+
+// A new owner mark for a tool about to start: "GOLDEN_RUN_MARK=<token>-<n>",
+// where the token is 128 random bits drawn once per run and n counts the
+// tools of the run, so that no process but a tool's own carries it (HOME and
+// the like are the case's to set, and another program may share them).
+// Empty where nothing looks for marks (Windows, whose job objects hold every
+// process of a tool), or when the system gave no random bits: then a tool's
+// processes are known by group and parent alone. Safe to call from many
+// threads at once.
+[[nodiscard]] std::string new_owner_mark();
 
 // Ends every process that provably belongs to the tool whose process group
 // `leader` leads: the group, the descendants of its processes whatever group

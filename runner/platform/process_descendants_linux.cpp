@@ -11,13 +11,17 @@
 // guard, a child some other code started and waits for) is never one a tool
 // started, so it is left alone too.
 //
-// Linux-only: PR_SET_CHILD_SUBREAPER, /proc, pidfds.
+// The owner marks are drawn from getrandom, or /dev/urandom where the kernel
+// lacks it.
+//
+// Linux-only: PR_SET_CHILD_SUBREAPER, /proc, pidfds, getrandom.
 #include "runner/platform/process_descendants.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,7 +193,50 @@ pid_t first_exited_child() {
     return info.si_pid;
 }
 
+// Fills `bytes` from the system's random source; false when it cannot.
+bool random_bytes(unsigned char* bytes, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t count = ::getrandom(bytes + got, size - got, 0);
+        if (count > 0) got += static_cast<std::size_t>(count);
+        else if (count < 0 && errno == EINTR) continue;
+        else break;
+    }
+    if (got == size) return true;
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    got = 0;
+    while (got < size) {
+        const ssize_t count = ::read(fd, bytes + got, size - got);
+        if (count > 0) got += static_cast<std::size_t>(count);
+        else if (count < 0 && errno == EINTR) continue;
+        else break;
+    }
+    ::close(fd);
+    return got == size;
+}
+
+// The run's token: 128 random bits in hex, or empty.
+std::string run_token() {
+    unsigned char bytes[16];
+    if (!random_bytes(bytes, sizeof bytes)) return {};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += kDigits[byte >> 4];
+        token += kDigits[byte & 0xf];
+    }
+    return token;
+}
+
 }  // namespace
+
+std::string new_owner_mark() {
+    static const std::string token = run_token();
+    static std::atomic<unsigned long long> serial{0};
+    if (token.empty()) return {};
+    return std::string(kOwnerMarkName) + "=" + token + "-" + std::to_string(serial.fetch_add(1) + 1);
+}
 
 void adopt_orphaned_descendants() noexcept {
     static std::once_flag once;

@@ -4,6 +4,7 @@
 
 namespace golden::platform {
 
+std::string new_owner_mark() { return {}; }
 void adopt_orphaned_descendants() noexcept {}
 void end_descendants(std::intptr_t, std::string_view) noexcept {}
 void reap_adopted_orphans() noexcept {}

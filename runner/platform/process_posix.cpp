@@ -121,10 +121,16 @@ std::vector<std::string> candidate_paths(const std::string& program, const std::
 
 std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
-CStringArray child_environment(const std::vector<EnvironmentEntry>& overrides) {
+// The runner's environment with `overrides` applied in order, and the owner
+// mark last: every other entry of the mark's name, inherited or overriding,
+// is left out, so the tool carries this mark or none.
+CStringArray child_environment(const std::vector<EnvironmentEntry>& overrides, const std::string& owner_mark) {
     CStringArray envp;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) envp.storage.emplace_back(*entry);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (entry_name(*entry) != kOwnerMarkName) envp.storage.emplace_back(*entry);
+    }
     for (const EnvironmentEntry& item : overrides) {
+        if (item.name == kOwnerMarkName) continue;
         std::string text = item.name + "=" + item.value;
         bool replaced = false;
         for (std::string& existing : envp.storage) {
@@ -135,6 +141,7 @@ CStringArray child_environment(const std::vector<EnvironmentEntry>& overrides) {
         }
         if (!replaced) envp.storage.push_back(std::move(text));
     }
+    if (!owner_mark.empty()) envp.storage.push_back(owner_mark);
     envp.seal();
     return envp;
 }
@@ -192,13 +199,14 @@ private:
 // executable path: a missing entry moves on to the next, a permission refusal
 // is remembered, any other error ends the search. Candidates that do not
 // exist are skipped without a spawn attempt.
-IoResult<pid_t> spawn_first_candidate(const ProcessCommand& command, const StandardStreamActions& actions) {
+IoResult<pid_t> spawn_first_candidate(const ProcessCommand& command, const std::string& owner_mark,
+                                      const StandardStreamActions& actions) {
     SpawnAttributes attributes;
     CStringArray argv;
     argv.storage.push_back(command.program);
     argv.storage.insert(argv.storage.end(), command.args.begin(), command.args.end());
     argv.seal();
-    CStringArray envp = child_environment(command.env);
+    CStringArray envp = child_environment(command.env, owner_mark);
 
     int error = ENOENT;
     bool refused = false;
@@ -356,20 +364,28 @@ IoResult<ChildProcess> start_process(const ProcessCommand& command) {
     auto errors = make_pipe();
     if (!errors) return Err{errors.error()};
 
+    auto state = std::make_unique<ChildProcess::State>();
+    state->owner_mark = new_owner_mark();
+    // The guard learns the mark before the tool can exist: should the runner
+    // die while the tool is being started, the guard still finds it by its
+    // mark, as it finds what leaves the tool's group. The guard acts once no
+    // process holds the runner's end of its connection, and a child being
+    // spawned holds a copy of it until its exec, after which its environment
+    // carries the mark.
+    guard_mark(state->owner_mark);
     IoResult<pid_t> spawned = Err{IoError::from_errno(ENOMEM)};
     {
         StandardStreamActions actions(input.value().read_end.get(), output.value().write_end.get(),
                                       errors.value().write_end.get(), command.working_directory);
         OwnChildStart starting;
-        spawned = spawn_first_candidate(command, actions);
+        spawned = spawn_first_candidate(command, state->owner_mark, actions);
         if (spawned) starting.started(spawned.value());
     }
-    if (!spawned) return Err{spawned.error()};
-    auto state = std::make_unique<ChildProcess::State>();
+    if (!spawned) {
+        release_mark(state->owner_mark);
+        return Err{spawned.error()};
+    }
     state->pid = spawned.value();
-    state->owner_mark = command.owner_mark;
-    // Should the runner die, the guard ends what left the tool's group.
-    guard_mark(state->owner_mark);
     if (!track_process_group(state->pid)) end_process_group(state->pid);
 
     // Our copies of the child's ends must go, or the outputs never end. The

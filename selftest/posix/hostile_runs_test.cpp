@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -31,6 +32,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
+#include "runner/platform/process_descendants.hpp"
 #include "runner/platform/temp_directory.hpp"
 
 extern char** environ;
@@ -68,8 +70,14 @@ struct HostileSetting {
         tool = testing::write_script(workspace.path(), "tool", "echo $$ >> '" + pids.string() + "'\n" + body);
     }
 
+    // More settings for the suite.
+    std::vector<EnvironmentEntry> extra_environment = {};
+
     std::vector<EnvironmentEntry> environment() const {
-        return {{"TMPDIR", sandboxes.string()}, {"VESK_BINARY", tool.string()}, {"TEST_BACKTRACE", "0"}};
+        std::vector<EnvironmentEntry> entries = {
+            {"TMPDIR", sandboxes.string()}, {"VESK_BINARY", tool.string()}, {"TEST_BACKTRACE", "0"}};
+        entries.insert(entries.end(), extra_environment.begin(), extra_environment.end());
+        return entries;
     }
 
     std::vector<pid_t> tool_pids() const {
@@ -252,6 +260,202 @@ std::vector<pid_t> children_of(pid_t parent) {
         if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
     }
     return children;
+}
+
+// Starts `sleep 600` as another program of the same user might run it, with
+// `overrides` in its environment: no suite started it.
+pid_t start_bystander(const std::vector<EnvironmentEntry>& overrides) {
+    std::vector<std::string> storage = environment_with(overrides);
+    std::vector<char*> envp;
+    for (std::string& text : storage) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+    pid_t bystander = 0;
+    EXPECT_EQ(posix_spawnp(&bystander, "sleep", nullptr, nullptr, argv, envp.data()), 0);
+    return bystander;
+}
+
+// A case names any HOME it likes, even the owner mark's variable. When the
+// suite is killed while that case's tool runs, its guard ends the tool and
+// what escaped the tool's group, and leaves alone another program's process
+// that carries the same HOME and the same value of the mark's variable.
+TEST(HostileRuns, TheGuardOfAKilledRunEndsItsToolsAndNotAProcessThatSharesTheirSettings) {
+    const std::string forged = std::string(platform::kOwnerMarkName) + "=0123456789abcdef0123456789abcdef-1";
+    const struct {
+        const char* title;
+        bool names_the_mark;
+    } rows[] = {{"the case sets HOME", false}, {"the case sets HOME and the mark's variable", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        HostileSetting setting(R"(setsid -f bash -c 'echo $$ >> "$TMPDIR/../escaped"; exec sleep 300')"
+                               "\nexec sleep 600");
+        const fs::path bystander_home = setting.workspace.path() / "bystander";
+        const fs::path cases = setting.workspace.path() / "cases";
+        fs::create_directory(bystander_home);
+        fs::create_directory(cases);
+        std::ofstream(cases / "settings.case") << "$ HOME='" << bystander_home.string() << "' "
+                                               << (row.names_the_mark ? forged + " " : "") << "vesk\n? 0\n";
+        setting.extra_environment.push_back({"GOLDEN_CASE_FILES", cases.string()});
+        const pid_t bystander = start_bystander(
+            {{"HOME", bystander_home.string()}, {std::string(platform::kOwnerMarkName), forged.substr(forged.find('=') + 1)}});
+        ASSERT_NE(bystander, 0);
+
+        int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null_output, 0);
+        pid_t suite = start_suite(setting, {"--exact", "golden_file_settings"}, null_output);
+        ::close(null_output);
+        ASSERT_NE(suite, 0);
+        wait_for_tools(setting, 1);
+        EXPECT_TRUE(eventually([&] { return escaped_pids(setting).size() == 1; }));
+        // The guard among them: once it is gone, it has done all it does.
+        const std::vector<pid_t> suites_children = children_of(suite);
+        ::kill(suite, SIGKILL);
+        expect_ended_by(wait_for_suite(suite), SIGKILL);
+        for (pid_t pid : setting.tool_pids()) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "tool " << pid << " still runs";
+        }
+        for (pid_t pid : escaped_pids(setting)) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "escaped " << pid << " still runs";
+        }
+        for (pid_t pid : suites_children) {
+            EXPECT_TRUE(eventually([pid] { return process_gone(pid); })) << "the suite's child " << pid;
+        }
+        EXPECT_FALSE(process_gone(bystander)) << "the guard ended another program's process";
+        ::kill(bystander, SIGKILL);
+        ::waitpid(bystander, nullptr, 0);
+        for (pid_t pid : escaped_pids(setting)) {
+            if (!process_gone(pid)) ::kill(pid, SIGKILL);
+        }
+        EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
+    }
+}
+
+// Whether `tid` is one of the threads of process `pid`.
+bool is_thread_of(pid_t pid, pid_t tid) {
+    return fs::exists("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid));
+}
+
+constexpr int kCannotTrace = 97;
+
+// Starts the suite with `arguments` in a process group of its own, traced by
+// this thread from its exec on, its output thrown away. Answers 0 when it
+// cannot be started; when the system lets no test trace its children, the
+// suite exits with kCannotTrace at once.
+pid_t start_traced_suite(const HostileSetting& setting, std::vector<std::string> arguments) {
+    std::vector<std::string> storage = environment_with(setting.environment());
+    std::vector<char*> envp;
+    for (std::string& text : storage) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    arguments.insert(arguments.begin(), kSuite);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_output < 0) return 0;
+    const pid_t suite = ::fork();
+    if (suite == 0) {
+        ::setpgid(0, 0);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kCannotTrace);
+        ::dup2(null_output, STDOUT_FILENO);
+        ::dup2(null_output, STDERR_FILENO);
+        ::execve(kSuite.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(null_output);
+    return suite < 0 ? 0 : suite;
+}
+
+// Lets the traced suite, stopped at its exec, run until one of its threads
+// starts a child the way posix_spawn does, with a clone that waits for the
+// child's exec (a vfork event). Answers that child, held at its first stop
+// before it ran at all, or 0 when the suite ended or never got there. Signals
+// meant for the suite reach it; its threads' own first stops are let go.
+pid_t run_until_a_spawn(pid_t suite) {
+    int status = 0;
+    const long options = PTRACE_O_TRACECLONE | PTRACE_O_TRACEVFORK | PTRACE_O_EXITKILL;
+    if (::ptrace(PTRACE_SETOPTIONS, suite, nullptr, options) != 0) return 0;
+    ::ptrace(PTRACE_CONT, suite, nullptr, nullptr);
+    pid_t spawned = 0;
+    pid_t held = 0;  // a first stop of a process that is not one of the suite's threads
+    const auto give_up = std::chrono::steady_clock::now() + kNoHang;
+    while (spawned == 0 || held != spawned) {
+        const pid_t tid = ::waitpid(-suite, &status, __WALL | WNOHANG);
+        if (tid < 0) return 0;
+        if (tid == 0) {
+            if (std::chrono::steady_clock::now() > give_up) return 0;
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        if (!WIFSTOPPED(status)) {
+            if (tid == suite) return 0;
+            continue;
+        }
+        const int event = status >> 16;
+        if (event == PTRACE_EVENT_VFORK) {
+            unsigned long child = 0;
+            ::ptrace(PTRACE_GETEVENTMSG, tid, nullptr, &child);
+            spawned = static_cast<pid_t>(child);
+            continue;  // the spawning thread stays stopped
+        }
+        if (event != 0) {
+            ::ptrace(PTRACE_CONT, tid, nullptr, nullptr);
+        } else if (WSTOPSIG(status) == SIGSTOP && !is_thread_of(suite, tid)) {
+            held = tid;
+        } else {
+            const int signal = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+            ::ptrace(PTRACE_CONT, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+        }
+    }
+    return spawned;
+}
+
+// Waits for every traced thread of the killed suite to end, its leader last.
+void reap_traced_suite(pid_t suite) {
+    int status = 0;
+    for (pid_t tid; (tid = ::waitpid(-suite, &status, __WALL)) > 0;) {
+        if (tid == suite && !WIFSTOPPED(status)) return;
+    }
+}
+
+// A tool being started when the suite is killed: the suite dies inside
+// posix_spawn, before the call returns with the tool's id, while the child
+// that becomes the tool is still held before its exec. The guard must end
+// that tool all the same (it learned the tool's mark before the spawn).
+TEST(HostileRuns, ASuiteKilledWhileItStartsAToolLeavesNoTool) {
+    HostileSetting setting("exec sleep 600");
+    const pid_t suite = start_traced_suite(setting, {"--exact", "golden_setup"});
+    ASSERT_NE(suite, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotTrace) {
+        GTEST_SKIP() << "this system does not let a test trace its child";
+    }
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the suite did not start: status " << status;
+    const pid_t tool = run_until_a_spawn(suite);
+    ::kill(suite, SIGKILL);
+    reap_traced_suite(suite);
+    ASSERT_NE(tool, 0) << "the suite never started its tool";
+
+    // Now the child runs on into its exec, seen through before it is let go.
+    ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, tool, nullptr, PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL), 0);
+    ASSERT_EQ(::ptrace(PTRACE_CONT, tool, nullptr, nullptr), 0);
+    // It stops once its exec is through, unless the guard ended it first: the
+    // guard ends only what carries a mark, which the child does only from its
+    // exec on, and the guard may end it at that stop as well.
+    ASSERT_EQ(::waitpid(tool, &status, __WALL), tool);
+    const bool at_exec = WIFSTOPPED(status) && status >> 16 == PTRACE_EVENT_EXEC;
+    ASSERT_TRUE(at_exec || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << "status " << status;
+    if (at_exec) {
+        const std::string command_line = read_text("/proc/" + std::to_string(tool) + "/cmdline");
+        EXPECT_TRUE(command_line.empty() || command_line.find(setting.tool.string()) != std::string::npos)
+            << "the child became " << command_line;
+        if (::ptrace(PTRACE_DETACH, tool, nullptr, nullptr) != 0) ::waitpid(tool, &status, __WALL);
+    }
+
+    EXPECT_TRUE(eventually([tool] { return process_gone(tool); })) << "the tool started as the suite died runs on";
+    ::kill(-tool, SIGKILL);
+    ::kill(tool, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return entries_in(setting.sandboxes) == 0; })) << "sandboxes left behind";
 }
 
 // A run killed together with its guard (a whole control group killed, a

@@ -18,6 +18,10 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -207,6 +211,95 @@ TEST(RunCaptured, AdoptedOrphansOfPassingToolsRunOnAndAreReapedWithoutTakingAToo
     for (pid_t pid : left) EXPECT_FALSE(process_exists(pid)) << pid << " was left a zombie";
     // Later tests in this process find orphans handed to the system again.
     ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+}
+
+// The owner mark entries ("GOLDEN_RUN_MARK=...") in `env`'s output.
+std::vector<std::string> owner_marks_in(const std::string& environment) {
+    std::vector<std::string> marks;
+    const std::string prefix = std::string(platform::kOwnerMarkName) + "=";
+    std::istringstream lines(environment);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(prefix)) marks.push_back(line);
+    }
+    return marks;
+}
+
+// Every tool carries one owner mark, the launcher's own, whatever the
+// suite's environment or the command's settings say: the token of the run
+// and a number of the tool's own.
+TEST(RunCaptured, EveryToolCarriesOneOwnerMarkOfItsOwnThatNoSettingReplaces) {
+    const std::string name(platform::kOwnerMarkName);
+    const std::regex shape(name + "=([0-9a-f]{32})-([0-9]+)");
+    const struct {
+        const char* title;
+        std::vector<EnvironmentEntry> env;
+        bool inherited;  // the suite itself runs with the variable set
+    } rows[] = {
+        {"nothing set", {}, false},
+        {"the command sets it", {{name, "forged"}, {"HOME", "/elsewhere"}}, false},
+        {"the command sets it twice", {{name, "forged"}, {name, "forged again"}}, false},
+        {"the suite's environment holds it", {}, true},
+        {"both", {{name, "forged"}}, true},
+    };
+    std::set<std::string> tokens;
+    std::set<std::string> marks;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        if (row.inherited) ::setenv(name.c_str(), "inherited", 1);
+        CommandOutput out = run_ok(Command{"env", {}, row.env});
+        ::unsetenv(name.c_str());
+        const std::vector<std::string> found = owner_marks_in(text_of(out.stdout_bytes));
+        ASSERT_EQ(found.size(), 1u) << text_of(out.stdout_bytes);
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(found[0], parts, shape)) << found[0];
+        tokens.insert(parts[1]);
+        marks.insert(found[0]);
+        // Last, so that nothing after it could take its place.
+        EXPECT_TRUE(text_of(out.stdout_bytes).ends_with(found[0] + "\n")) << text_of(out.stdout_bytes);
+    }
+    EXPECT_EQ(tokens.size(), 1u) << "one token per run";
+    EXPECT_EQ(marks.size(), std::size(rows)) << "a mark per tool";
+}
+
+// Adopted orphans are told apart by the tool each came from, never by a
+// setting two tools share: a tool ended at its time limit takes its own
+// escaped process with it, and leaves running what an earlier, passing tool
+// with the same HOME left behind.
+TEST(RunCaptured, AnEndedToolTakesItsOwnAdoptedOrphansNotThoseOfAToolWithTheSameHome) {
+    using namespace std::chrono_literals;
+    platform::adopt_orphaned_descendants();
+    // Again, should an earlier test of this process have handed orphans back
+    // to the system (adopting is set up once per process).
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    SandboxHome home = check_ok(create_temporary_directory());
+    const std::vector<EnvironmentEntry> same_home = {{"HOME", home.path().string()}};
+    // The subshell ends at once: what it started in a session of its own is
+    // an orphan, adopted by this process.
+    CommandOutput passing = run_ok(bash("(setsid sleep 600 >/dev/null 2>&1 & echo $!)", same_home));
+    EXPECT_EQ(exit_code_of(passing), 0);
+    const auto left_running = static_cast<pid_t>(std::stol(text_of(passing.stdout_bytes)));
+
+    Command ended = bash("(setsid sleep 600 >/dev/null 2>&1 & echo pid:$! >&2); exec sleep 600", same_home);
+    ended.time_limit = 500ms;
+    auto answer = run_captured(ended);
+    EXPECT_TRUE(!answer.ok() && answer.error().kind == IoErrorKind::TimedOut);
+    const std::vector<std::uint64_t> escaped =
+        answer.ok() ? std::vector<std::uint64_t>{} : reported_pids(answer.error().message);
+    EXPECT_EQ(escaped.size(), 1u);
+    for (const auto reported : escaped) {
+        const auto pid = static_cast<pid_t>(reported);
+        const bool ended_with_its_tool = process_ends_within(pid, 5s);
+        EXPECT_TRUE(ended_with_its_tool) << "the ended tool's orphan runs on";
+        if (!ended_with_its_tool) ::kill(pid, SIGKILL);
+        (void)::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(process_exists(left_running) && !is_zombie(left_running))
+        << "the orphan of the passing tool was ended with another tool";
+
+    ::kill(left_running, SIGKILL);
+    ::waitpid(left_running, nullptr, 0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+    EXPECT_TRUE(no_child_left());
 }
 
 }  // namespace
