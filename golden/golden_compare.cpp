@@ -93,9 +93,13 @@ void GoldenRun::check_stdout(SourcePosition where) {
     // the comparison alone.
     if (explain_note_ && output_.stdout_bytes != golden) {
         const std::string path = repository_path(file(".stdout"));
-        mismatch_ = "GOLDEN_EXPLAIN: standard output differs from " + path + ":\n" +
+        const std::string what_differs = "standard output differs from " + path;
+        mismatch_ = "GOLDEN_EXPLAIN: " + what_differs + ":\n" +
                     unified_diff(bytes_text(golden), bytes_text(output_.stdout_bytes), path,
                                  "standard output of the tool", diff_colours());
+        // The failure's first line says in words what differs, for the
+        // report files' failure message; the byte lists follow as ever.
+        check_eq(output_.stdout_bytes, golden, what_differs, where);
     }
     check_eq(output_.stdout_bytes, golden, where);
 }
@@ -107,9 +111,12 @@ void GoldenRun::note_if_missing(std::string_view extension) {
     if (advice) mismatch_ = *advice;
 }
 
+// What failed leads (which stream or exit code differs from which golden
+// file, with its diff, or the golden file that is missing); how the tool was
+// run and what it printed follow.
 std::string GoldenRun::explanation() const {
     std::string project = directory_ ? std::string() : project_dir_advice().value_or("");
-    return project + explain_tool_run(command_, output_) + mismatch_;
+    return mismatch_ + project + explain_tool_run(command_, output_);
 }
 
 void GoldenRun::approve(std::string_view extension, std::string_view actual, SourcePosition where) const {

@@ -132,8 +132,9 @@ std::string program_defect(const std::string& program) {
 
 }  // namespace
 
-std::string explain_run_failure(const Command& command, const IoError& error) {
-    std::string text = "GOLDEN_EXPLAIN: the tool could not be run: " + describe(error) + "\n";
+std::string explain_run_failure(const Command& command, const IoError& error,
+                                const std::optional<std::string>& project_advice) {
+    std::string text = project_advice.value_or("") + "GOLDEN_EXPLAIN: the tool could not be run: " + describe(error) + "\n";
     text += command_section(command, platform::native_shell());
     std::string defect = program_defect(command.program);
     std::string origin = program_origin(command);
@@ -157,8 +158,10 @@ std::string explain_tool_run(const Command& command, const CommandOutput& output
 }
 
 std::string explain_program_not_found(const Command& command, platform::NativeShell shell,
-                                      const std::optional<platform::ProgramSearch>& search) {
-    std::string text = "GOLDEN_EXPLAIN: the tool of this case could not be started: its program was not found\n";
+                                      const std::optional<platform::ProgramSearch>& search,
+                                      const std::optional<std::string>& project_advice) {
+    std::string text = project_advice.value_or("") +
+                       "GOLDEN_EXPLAIN: the tool of this case could not be started: its program was not found\n";
     text += command_section(command, shell);
     if (!search) return text + "  `" + command.program + "` names a path, which was taken as it is, without a search\n";
     text += "  `" + command.program + "` was looked for in each directory of " + search->source;

@@ -14,6 +14,7 @@
 #include "runner/values/io_error.hpp"
 #include "golden/child_process.hpp"
 #include "golden/cmd_quoting.hpp"
+#include "golden/project_dir.hpp"
 
 namespace golden::suite {
 
@@ -62,8 +63,11 @@ std::string explain_tool_run(const Command& command, const CommandOutput& output
 //     command: bash -c '...'
 //     `bash` was looked for in each directory of PATH, and is in none of them:
 //       /usr/bin
+// `project_advice` (project_dir_advice: the compiled-in project directory is
+// missing) leads when there is one, as it does in explain_run_failure.
 std::string explain_program_not_found(const Command& command, platform::NativeShell shell,
-                                      const std::optional<platform::ProgramSearch>& search);
+                                      const std::optional<platform::ProgramSearch>& search,
+                                      const std::optional<std::string>& project_advice = project_dir_advice());
 
 // What GOLDEN_EXPLAIN shows when `command` could not be run: the command, and
 // the program's path with where it came from (a described tool's path
@@ -72,6 +76,11 @@ std::string explain_program_not_found(const Command& command, platform::NativeSh
 //   GOLDEN_EXPLAIN: the tool could not be run: NotFound (os error 2): "..."
 //     command: HOME=... /x/vesk setup testid
 //     program: /x/vesk, named by VESK_BINARY, does not exist
-std::string explain_run_failure(const Command& command, const IoError& error);
+// When the project directory compiled into the suite is missing and
+// GOLDEN_PROJECT_DIR is unset (`project_advice`, from project_dir_advice), the
+// line naming GOLDEN_PROJECT_DIR leads: in a moved or copied build every tool
+// start fails, and the default tool path is only the symptom.
+std::string explain_run_failure(const Command& command, const IoError& error,
+                                const std::optional<std::string>& project_advice = project_dir_advice());
 
 }  // namespace golden::suite

@@ -59,6 +59,11 @@ with open(sys.argv[1], "rb") as report:
             sys.exit(f"line {number} is not a JSON object: {line!r}")
 ' "$report" || rejected "python3's json" "$report" "$@"
   echo "check-report: $(wc -l <"$report") lines, each one JSON object"
+  # And each an event of docs/json-stream.schema.json, where Debian's
+  # python3-jsonschema is there.
+  if /usr/bin/python3 -c 'import jsonschema' 2>/dev/null; then
+    /usr/bin/python3 "$(dirname "$0")/check-json-stream.py" "$report" || rejected "docs/json-stream.schema.json" "$report" "$@"
+  fi
 }
 
 # File $1 is well-formed XML, valid against every schema.
@@ -66,9 +71,17 @@ check_junit() {
   local report=$1
   shift
   xmllint --noout "$report" || rejected xmllint "$report" "$@"
-  local schema
+  local schema view
   for schema in "${schemas[@]}"; do
-    xmllint --noout --schema "$schema" "$report" || rejected "$(basename "$schema")" "$report" "$@"
+    view=$(dirname "$schema")/ant-schema-view.xsl
+    if [[ $(basename "$schema") == JUnit.xsd && -f $view ]]; then
+      # The Ant schema predates a testcase's file attribute and the skipped
+      # entries: it checks the document without them (the view), junit-10.xsd
+      # checks them.
+      xsltproc "$view" "$report" | xmllint --noout --schema "$schema" - || rejected "$(basename "$schema")" "$report" "$@"
+    else
+      xmllint --noout --schema "$schema" "$report" || rejected "$(basename "$schema")" "$report" "$@"
+    fi
   done
   echo "check-report: well-formed XML${schemas:+, valid against ${schemas[*]##*/}}"
 }

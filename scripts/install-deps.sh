@@ -15,6 +15,9 @@ packages=(
   libncurses-dev    # terminfo through libtinfo, for coloured reports
   ncurses-bin       # tic: tests compile small terminal descriptions
   libxml2-utils     # xmllint: tests check JUnit documents against the schemas and a second time for well-formedness
+  xsltproc          # the JUnit report file rendered by Ant's report page, and its view for the Ant schema
+  ant-optional      # Ant's junit-noframes.xsl, the report page the tests render (pulls in Ant and a Java runtime)
+  python3-jsonschema  # the JSON event stream checked against docs/json-stream.schema.json
   python3           # POSIX tests and benchmarks run small scripts; the Windows build's JSON reports are checked from outside
   nlohmann-json3-dev  # header-only strict JSON parser the tests read JSON reports with, in the Windows build too
   bash              # the golden suite pipes input to the tool through bash

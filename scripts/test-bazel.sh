@@ -99,7 +99,7 @@ for name in $cases; do
   fi
 done
 for shard in 1 2 3; do
-  if ! grep -q '<testsuite name="test"' "$logs/shard_${shard}_of_3/test.xml"; then
+  if ! grep -q '<testsuite name="golden_vesk"' "$logs/shard_${shard}_of_3/test.xml"; then
     echo "test-bazel: shard $shard's test.xml is not the runner's JUnit document" >&2
     failed=1
   fi

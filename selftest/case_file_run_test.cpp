@@ -110,8 +110,14 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
         ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "1");
         auto explained = failure_message_of([&] { run_case_file(list_all); });
         ASSERT_TRUE(explained);
-        EXPECT_TRUE(contains(*explained, "GOLDEN_EXPLAIN: the tool run of this case")) << *explained;
-        EXPECT_TRUE(contains(*explained, "\n-alpha online\n+alpha active\n")) << *explained;
+        // The file, line and command that did not do what was recorded lead
+        // (the first line of the failure); the diff, then the tool run follow.
+        EXPECT_TRUE(explained->substr(0, explained->find('\n'))
+                        .ends_with("list_all.case:5: `vesk list --all` did not do what the case file records"))
+            << *explained;
+        const std::size_t diff = explained->find("\n-alpha online\n+alpha active\n");
+        EXPECT_NE(diff, std::string::npos) << *explained;
+        EXPECT_LT(diff, explained->find("GOLDEN_EXPLAIN: the tool run of this case")) << *explained;
     }
     {
         ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");

@@ -66,15 +66,18 @@ const WorkflowCase workflow_cases[] = {
      false,
      {{"list_empty.exitcode", "0\n"}, {"list_empty.stdout", "alpha\nbeta gamma\ndelta\n"}},
      false,
-     "assertion `left == right` failed\n  left: " + bytes_of("alpha\nbeta GAMMA\ndelta\n") +
-         "\n right: " + bytes_of("alpha\nbeta gamma\ndelta\n"),
-     {"GOLDEN_EXPLAIN: the tool run of this case\n", shown_home_entry(),
+     // In words first, which stream differs from which golden file; the byte
+     // lists after it, as in default mode.
+     "assertion `left == right` failed: standard output differs from tests/golden/vesk/list_empty.stdout\n"
+     "  left: " + bytes_of("alpha\nbeta GAMMA\ndelta\n") + "\n right: " + bytes_of("alpha\nbeta gamma\ndelta\n"),
+     // What differs and the diff lead; the tool run follows.
+     {"GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
+      "--- tests/golden/vesk/list_empty.stdout\n+++ standard output of the tool\n"
+      "@@ -1,3 +1,3 @@\n alpha\n-beta gamma\n+beta GAMMA\n delta\n",
+      "GOLDEN_EXPLAIN: the tool run of this case\n", shown_home_entry(),
       std::string("golden_fake_tool") + GOLDEN_EXECUTABLE_SUFFIX + " list\n",
       "  ended with: exit code 0\n", "  standard output, 23 bytes:\n    alpha\n    beta GAMMA\n    delta\n",
       "  standard error, 52 bytes:\n    " + kListHint + "\n",
-      "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
-      "--- tests/golden/vesk/list_empty.stdout\n+++ standard output of the tool\n"
-      "@@ -1,3 +1,3 @@\n alpha\n-beta gamma\n+beta GAMMA\n delta\n",
       "panicked at tests/golden_vesk.cpp:"},
      {},
      {}},
@@ -86,9 +89,9 @@ const WorkflowCase workflow_cases[] = {
      {{"stop_all.exitcode", "0\n"}},
      false,
      "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 3\n right: 0",
-     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 3\n",
+     {"GOLDEN_EXPLAIN: the exit code differs from tests/golden/vesk/stop_all.exitcode, which holds 0\n",
+      "GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 3\n",
       "  standard output, 4 bytes:\n    out\n", "  standard error, 4 bytes:\n    err\n",
-      "GOLDEN_EXPLAIN: the exit code differs from tests/golden/vesk/stop_all.exitcode, which holds 0\n",
       "panicked at tests/golden_vesk.cpp:"},
      {},
      {}},
@@ -114,7 +117,7 @@ const WorkflowCase workflow_cases[] = {
      {},
      false,
      kStopAllMissing,
-     {"GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 0\n", kStopAllAdvice,
+     {kStopAllAdvice, "GOLDEN_EXPLAIN: the tool run of this case\n", "  ended with: exit code 0\n",
       "panicked at tests/golden_vesk.cpp:"},
      {},
      {{"stop_all.exitcode", kMissing}}},
@@ -388,11 +391,12 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
          "100",
          true,
          "",
-         {"  standard output, 3000 bytes:\n    " + o50 + "\n    [... 2900 bytes left out ...]\n    " + o50 +
-              "\n    [no line feed at the end]\n",
-          "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
+         // The diff leads, then the tool run.
+         {"GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n"
           "--- tests/golden/vesk/list_empty.stdout\n+++ standa\n[... ",
-          " bytes left out ...]\n" + std::string(21, 'o') + "\n\\ No newline at end of file\n"},
+          " bytes left out ...]\n" + std::string(21, 'o') + "\n\\ No newline at end of file\n",
+          "  standard output, 3000 bytes:\n    " + o50 + "\n    [... 2900 bytes left out ...]\n    " + o50 +
+              "\n    [no line feed at the end]\n"},
          4000},
     };
     for (const Row& row : rows) {

@@ -159,7 +159,7 @@ TEST(JsonReport, ResultLineForEachOutcome) {
         EXPECT_EQ(output->writes[0], c.expected + "\n");
         all_lines += output->writes[0];
     }
-    EXPECT_TRUE(fixture::parses_as_json_lines(all_lines));
+    EXPECT_TRUE(fixture::is_json_event_stream(all_lines));
 }
 
 TEST(JsonReport, EveryKindOfToolOutputParsesAndDecodesToItsLossyText) {
@@ -175,7 +175,7 @@ TEST(JsonReport, EveryKindOfToolOutputParsesAndDecodesToItsLossyText) {
         lines += output->writes[0];
         expected_hex += to_hex(lossy_text(bytes)) + "\n";
     }
-    ASSERT_TRUE(fixture::parses_as_json_lines(lines));
+    ASSERT_TRUE(fixture::is_json_event_stream(lines));
     EXPECT_EQ(fixture::decode_json_member_to_hex(lines, "stdout"), expected_hex);
     EXPECT_EQ(fixture::decode_json_member_to_hex(lines, "message"), expected_hex);
 }
@@ -212,7 +212,7 @@ TEST(JsonReport, PassingRunStream) {
         "\"filtered_out\": 0, \"exec_time\": 1.5 }\n",
     };
     EXPECT_EQ(output->writes, expected);
-    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+    EXPECT_TRUE(fixture::is_json_event_stream(output->bytes()));
 }
 
 TEST(JsonReport, FailingShuffledRunEndsFailed) {
@@ -234,7 +234,7 @@ TEST(JsonReport, FailingShuffledRunEndsFailed) {
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3, \"shuffle_seed\": 18446744073709551615 }\n"
               "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 1, \"ignored\": 1, "
               "\"measured\": 0, \"filtered_out\": 6, \"exec_time\": 0 }\n");
-    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+    EXPECT_TRUE(fixture::is_json_event_stream(output->bytes()));
 }
 
 TEST(JsonReport, RunWithNothingSelected) {
@@ -287,7 +287,7 @@ TEST(JsonReport, ListingLines) {
         "\"ignored\": 1 }\n",
     };
     EXPECT_EQ(output->writes, expected);
-    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+    EXPECT_TRUE(fixture::is_json_event_stream(output->bytes()));
 }
 
 TEST(JsonReport, WriteErrorsAreReturned) {

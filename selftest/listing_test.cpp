@@ -115,7 +115,7 @@ TEST(Listing, JsonListingOfTheGoldenTable) {
     EXPECT_EQ(output->writes.back(),
               "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 0, \"total\": 9, "
               "\"ignored\": 0 }\n");
-    EXPECT_TRUE(fixture::parses_as_json_lines(output->bytes()));
+    EXPECT_TRUE(fixture::is_json_event_stream(output->bytes()));
 
     // With --ignored and no ignored case: the discovery line and all counts zero.
     RunOptions only;

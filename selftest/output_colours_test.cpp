@@ -102,9 +102,11 @@ TEST(OutputColours, TheExplainedDiffIsColouredOnlyWithTheReport) {
     const std::string plain = explained_failure("never");
     const std::string expected_diff =
         "--- tests/golden/vesk/list_empty.stdout\n+++ standard output of the tool\n@@ -0,0 +1 @@\n+changed\n";
-    const std::string under_failures = "failures:\n\n---- golden_list_empty stdout ----\nGOLDEN_EXPLAIN: the tool run";
-    EXPECT_NE(plain.find(under_failures), std::string::npos) << plain;
-    EXPECT_NE(plain.find(expected_diff + "\nthread 'golden_list_empty'"), std::string::npos) << plain;
+    // What differs and the diff lead the case's output; the tool run follows.
+    const std::string under_failures =
+        "failures:\n\n---- golden_list_empty stdout ----\n"
+        "GOLDEN_EXPLAIN: standard output differs from tests/golden/vesk/list_empty.stdout:\n";
+    EXPECT_NE(plain.find(under_failures + expected_diff + "GOLDEN_EXPLAIN: the tool run"), std::string::npos) << plain;
     EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
 
     const std::string coloured = explained_failure("always");

@@ -8,6 +8,9 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
+#include "golden/run_explanation.hpp"
+#include "runner/values/utf8_path.hpp"
+#include "selftest/support/test_system.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden/tool_launcher.hpp"
 #include "tests/golden_vesk_profile.hpp"
@@ -74,6 +77,29 @@ TEST(ProjectDir, ExplainModeSaysWhenTheCompiledInDirectoryIsGone) {
              "directory (the one that holds tests/golden/vesk)\n"},
     };
     for (const Row& row : rows) EXPECT_EQ(project_dir_advice(row.variable, row.compiled), row.advice) << row.title;
+}
+
+// In a moved build every tool start fails; explain mode leads with the line
+// naming GOLDEN_PROJECT_DIR whenever the compiled-in directory is missing,
+// for a program at a path and for one looked up on the search path alike.
+TEST(ProjectDir, ExplainModeNamesTheVariableAlsoWhenTheToolCouldNotStart) {
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path gone = scratch.path() / "built-here";
+    const Command at_path{utf8_of(gone / "target" / "debug" / "vesk"), {"list"}, {}};
+    const Command on_search_path{"bash", {"-c", "true"}, {}};
+    const platform::ProgramSearch search{"PATH", {}, {}};
+    for (const fs::path& compiled : {gone, scratch.path()}) {
+        const std::optional<std::string> advice = project_dir_advice(std::nullopt, compiled);
+        SCOPED_TRACE(advice ? "gone" : "there");
+        const std::string not_run = explain_run_failure(at_path, selftest::missing_file_error(), advice);
+        const std::string not_found = explain_program_not_found(on_search_path, platform::NativeShell::Posix, search, advice);
+        const std::string lead = advice.value_or("");
+        EXPECT_TRUE(not_run.starts_with(lead + "GOLDEN_EXPLAIN: the tool could not be run: ")) << not_run;
+        EXPECT_NE(not_run.find("  program: " + at_path.program + " does not exist\n"), std::string::npos) << not_run;
+        EXPECT_TRUE(not_found.starts_with(lead + "GOLDEN_EXPLAIN: the tool of this case could not be started"))
+            << not_found;
+        EXPECT_EQ(not_run.find("GOLDEN_PROJECT_DIR") != std::string::npos, advice.has_value()) << not_run;
+    }
 }
 
 }  // namespace

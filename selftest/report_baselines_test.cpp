@@ -124,7 +124,7 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     // The machine-readable formats must stay valid for the programs that read them.
     std::string raw_stdout(suite::bytes_text(output.stdout_bytes));
     if (scenario.name.find("json") != std::string::npos) {
-        EXPECT_TRUE(fixture::parses_as_json_lines(raw_stdout));
+        EXPECT_TRUE(fixture::is_json_event_stream(raw_stdout));
     }
     if (scenario.name.starts_with("junit")) {
         EXPECT_TRUE(fixture::is_well_formed_xml(raw_stdout));

@@ -21,6 +21,7 @@ namespace golden::report_files_testing {
 inline CompletedCase completed_case(std::string name, Outcome outcome, std::string output = "") {
     CompletedCase completed;
     completed.desc.descriptor.name = std::move(name);
+    completed.desc.descriptor.source_path = "tests/golden_vesk.cpp";
     completed.desc.descriptor.kind = CaseKind::Integration;
     completed.outcome = std::move(outcome);
     completed.output = std::move(output);
@@ -40,14 +41,14 @@ protected:
         paths.junit = junit_path();
         paths.junit_variable = "GOLDEN_JUNIT_FILE";
         paths.json = json_path();
-        return ReportFiles(std::move(paths), ReportSettings{}, "build-host");
+        return ReportFiles(std::move(paths), ReportSettings{}, "build-host", JunitFileSettings{"golden_vesk"});
     }
     std::filesystem::path junit_path() const { return scratch_.path() / "report.xml"; }
     std::filesystem::path json_path() const { return scratch_.path() / "report.json"; }
 
-    // A run of three cases, one passing, one failing and one ignored, through
-    // the report files and through a JSON report into `json_lines` beside
-    // them. `between` is called when two of them have ended, with the run
+    // A run of three cases, one passing, one failing and one ignored (with a
+    // reason), through the report files and through a JSON report into
+    // `json_lines` beside them. `between` is called when two of them have ended, with the run
     // not yet ended; the run ends after it.
     void run_three_cases(const std::shared_ptr<MemoryOutput>& json_lines, const std::function<void()>& between) {
         ReportFiles report = files();
@@ -61,7 +62,9 @@ protected:
         summary.failed = 1;
         summary.ignored = 1;
         summary.exec_time = std::chrono::milliseconds(1500);
-        const CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+        CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
+        ignored.desc.descriptor.ignore = true;
+        ignored.desc.descriptor.ignore_message = "needs a \"live\" tool";
         for (ReportFormatter* formatter : std::initializer_list<ReportFormatter*>{&report, &json}) {
             ASSERT_TRUE(formatter->report_case_result(ignored).ok());
             auto verdict = formatter->report_run_end(summary);

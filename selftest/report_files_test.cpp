@@ -100,6 +100,42 @@ TEST(FailedCheckMessage, TheFirstLineOfTheMessageThatFailedTheCase) {
     for (const Row& row : rows) EXPECT_EQ(failed_check_message(row.completed), row.message) << row.title;
 }
 
+TEST(JunitFileClassname, TheSourceFileOrTheCaseFilesDirectoryWithDots) {
+    struct Row {
+        const char* source_path;
+        const char* classname;
+    };
+    const Row rows[] = {
+        {"tests/golden_vesk.cpp", "tests.golden_vesk"},
+        {"selftest/fixture/fixture_cases.cpp", "selftest.fixture.fixture_cases"},
+        {"tests/golden/vesk/cases/list_all.case", "tests.golden.vesk.cases"},
+        {"tests\\golden\\vesk\\cases\\list_all.case", "tests.golden.vesk.cases"},
+        {"/tmp/run/cases/a.case", "tmp.run.cases"},
+        {"cases.cpp", "cases"},
+        {"golden.d/check", "golden.d.check"},
+        {"a.case", "the_suite"},
+        {"", "the_suite"},
+    };
+    for (const Row& row : rows) {
+        CaseDescriptor desc;
+        desc.source_path = row.source_path;
+        EXPECT_EQ(junit_file_classname(desc, "the_suite"), row.classname) << row.source_path;
+    }
+}
+
+// Without settings of its own the report file names its suite after the
+// running executable (here the test program), on every system.
+TEST_F(ReportFilesRun, TheSuiteIsNamedAfterTheExecutable) {
+    ReportFilePaths paths;
+    paths.junit = junit_path();
+    ReportFiles report(std::move(paths), ReportSettings{}, "build-host");
+    ASSERT_TRUE(report.report_run_start(0, std::nullopt).ok());
+    const std::string document = suite::testing::read_text(junit_path());
+    EXPECT_NE(document.find("<testsuite name=\"golden_selftest\" package=\"golden_selftest\" id=\"0\""),
+              std::string::npos)
+        << document;
+}
+
 // What a reader finds after two cases of a run: the files as the run
 // started them, not rewritten after each case, and then the ended run.
 TEST_F(ReportFilesRun, TheFilesAreWrittenAtTheStartAndAtTheEndNotAfterEachCase) {
@@ -109,16 +145,27 @@ TEST_F(ReportFilesRun, TheFilesAreWrittenAtTheStartAndAtTheEndNotAfterEachCase) 
         EXPECT_TRUE(json_lines->bytes().starts_with(stream)) << stream;
         EXPECT_EQ(std::count(stream.begin(), stream.end(), '\n'), 1) << stream;
         const std::string document = suite::testing::read_text(junit_path());
-        EXPECT_NE(document.find("tests=\"0\" failures=\"0\""), std::string::npos) << document;
+        EXPECT_NE(document.find("<testsuite name=\"golden_vesk\" package=\"golden_vesk\""), std::string::npos)
+            << document;
+        EXPECT_NE(document.find("tests=\"0\" skipped=\"0\" failures=\"0\""), std::string::npos) << document;
         EXPECT_EQ(document.find("<testcase"), std::string::npos) << document;
         EXPECT_TRUE(fixture::is_well_formed_xml(document));
     });
 
     EXPECT_EQ(suite::testing::read_text(json_path()), json_lines->bytes());
-    EXPECT_TRUE(fixture::parses_as_json_lines(json_lines->bytes()));
+    EXPECT_TRUE(fixture::is_json_event_stream(json_lines->bytes()));
     const std::string document = suite::testing::read_text(junit_path());
-    EXPECT_NE(document.find("tests=\"2\" failures=\"1\" errors=\"0\" time=\"1.5\">"), std::string::npos) << document;
-    EXPECT_NE(document.find("<system-out>ignored: golden_deliver\n</system-out>"), std::string::npos) << document;
+    // The ignored case is a testcase of its own, skipped with its reason, and
+    // counted among the tests.
+    EXPECT_NE(document.find("tests=\"3\" skipped=\"1\" failures=\"1\" errors=\"0\" time=\"1.5\">"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<testcase classname=\"tests.golden_vesk\" name=\"golden_deliver\" "
+                            "file=\"tests/golden_vesk.cpp\" time=\"0\"><skipped message=\"needs a &quot;live&quot; "
+                            "tool\"/></testcase>\n"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<system-out/>\n<system-err/>\n</testsuite>"), std::string::npos) << document;
     EXPECT_TRUE(fixture::is_well_formed_xml(document));
     // Renamed into place: no temporary file is left beside them.
     for (const auto& entry : fs::directory_iterator(scratch_.path())) {
@@ -133,10 +180,12 @@ TEST_F(ReportFilesRun, ARunBrokenOffLeavesWholeFilesWithTheCasesThatFinished) {
     EXPECT_TRUE(fixture::parses_as_json_lines(json_lines->bytes()));
     const std::string document = suite::testing::read_text(junit_path());
     for (const std::string& piece :
-         {std::string("<testsuite name=\"test\" package=\"test\" id=\"0\" timestamp=\""),
-          std::string("\" hostname=\"build-host\" tests=\"2\" failures=\"1\" errors=\"0\" time=\""),
-          std::string("<testcase classname=\"integration\" name=\"golden_list_empty\" time=\""),
-          std::string("<testcase classname=\"integration\" name=\"golden_setup\" time=\""),
+         {std::string("<testsuite name=\"golden_vesk\" package=\"golden_vesk\" id=\"0\" timestamp=\""),
+          std::string("\" hostname=\"build-host\" tests=\"2\" skipped=\"0\" failures=\"1\" errors=\"0\" time=\""),
+          std::string("<testcase classname=\"tests.golden_vesk\" name=\"golden_list_empty\" "
+                      "file=\"tests/golden_vesk.cpp\" time=\""),
+          std::string("<testcase classname=\"tests.golden_vesk\" name=\"golden_setup\" "
+                      "file=\"tests/golden_vesk.cpp\" time=\""),
           std::string("<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
                       "type=\"assert\">GOLDEN_EXPLAIN: the tool run of this case\n"),
           std::string("  left: 1\n right: 0\n"), std::string("&lt;&amp;&gt;</failure>")}) {

@@ -49,6 +49,12 @@ std::string to_hex(std::string_view bytes);
 // last one needs none.
 ::testing::AssertionResult parses_as_json_lines(const std::string& text);
 
+// parses_as_json_lines, and every line is an event of the JSON event stream
+// or listing that docs/json-stream.schema.json describes, checked by
+// scripts/check-json-stream.py (Debian's python3-jsonschema) where it can be
+// started (Linux).
+::testing::AssertionResult is_json_event_stream(const std::string& text);
+
 // The text of each line, a JSON string literal, decoded by the parser and
 // handed back as UTF-8 bytes in hexadecimal, one line each. A line that is
 // no string literal gives a line naming the fault instead.
@@ -72,6 +78,23 @@ inline ::testing::AssertionResult valid_against_schema(const std::filesystem::pa
     std::ifstream in(file, std::ios::binary);
     const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ::testing::AssertionFailure() << schema << " rejects:\n" << document << "\n" << answer.output;
+}
+
+// Validates the JUnit report file `file` against the Ant schema JUnit.xsd
+// as far as that schema reaches: through selftest/schemas/ant-schema-view.xsl
+// (xsltproc), which leaves out the parts the schema predates (a testcase's
+// `file`, the `skipped` count, the skipped testcases); junit-10.xsd checks
+// those.
+inline ::testing::AssertionResult valid_against_ant_schema(const std::filesystem::path& file) {
+    const std::string schemas = std::string(GOLDEN_SOURCE_DIR) + "/selftest/schemas/";
+    // A group, so that run_tool's input goes to the group and xmllint reads the pipe.
+    const ToolAnswer answer = run_tool("{ /usr/bin/xsltproc '" + schemas + "ant-schema-view.xsl' '" + file.string() +
+                                           "' | /usr/bin/xmllint --noout --schema '" + schemas + "JUnit.xsd' -; } 2>&1",
+                                       "");
+    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
+    std::ifstream in(file, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ::testing::AssertionFailure() << "JUnit.xsd rejects the view of:\n" << document << "\n" << answer.output;
 }
 
 }  // namespace golden::fixture

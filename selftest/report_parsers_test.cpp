@@ -226,6 +226,49 @@ TEST(JsonLines, EveryLineIsOneStrictJsonObject) {
     }
 }
 
+// The JSON event stream's schema (docs/json-stream.schema.json): every kind of
+// line the runner writes is accepted, and lines that parse but are no event
+// of the stream are rejected.
+TEST(JsonEventStream, TheSchemaAcceptsEveryKindOfLineAndRejectsWhatIsNoEvent) {
+    if (!selftest::json_schema_check_available()) GTEST_SKIP() << "Debian's python3-jsonschema cannot be started here";
+    struct Row {
+        const char* title;
+        std::string line;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"a shuffled run starts", R"({ "type": "suite", "event": "started", "test_count": 9, "shuffle_seed": 42 })", true},
+        {"a case starts", R"({ "type": "test", "event": "started", "name": "golden_setup" })", true},
+        {"a case at the warning mark", R"({ "type": "test", "event": "timeout", "name": "golden_setup" })", true},
+        {"a timed failure with output",
+         R"({ "type": "test", "name": "a", "event": "failed", "exec_time": 1.5, "stdout": "x\n", "reason": "time limit exceeded" })",
+         true},
+        {"an ignored case with its reason", R"({ "type": "test", "name": "a", "event": "ignored", "message": "later" })", true},
+        {"a benchmark", R"({ "type": "bench", "name": "b", "median": 120.5, "deviation": 0, "mib_per_second": 42 })", true},
+        {"the run ends",
+         R"({ "type": "suite", "event": "failed", "passed": 1, "failed": 1, "ignored": 0, "measured": 0, "filtered_out": 7, "exec_time": 0.0000001 })",
+         true},
+        {"a listing", R"({ "type": "suite", "event": "discovery" })", true},
+        {"a listed case",
+         R"({ "type": "benchmark", "event": "discovered", "name": "b", "ignore": false, "ignore_message": "", "source_path": "a.cpp", "start_line": 1, "start_col": 1, "end_line": 1, "end_col": 9 })",
+         true},
+        {"a listing ends", R"({ "type": "suite", "event": "completed", "tests": 9, "benchmarks": 0, "total": 9, "ignored": 0 })",
+         true},
+        {"an event of no kind", R"({ "type": "test", "event": "paused", "name": "a" })", false},
+        {"a member missing", R"({ "type": "suite", "event": "started" })", false},
+        {"a count that is negative", R"({ "type": "suite", "event": "started", "test_count": -1 })", false},
+        {"a time as text", R"({ "type": "test", "name": "a", "event": "ok", "exec_time": "1.5" })", false},
+        {"a member of no event", R"({ "type": "test", "name": "a", "event": "ok", "version": 1 })", false},
+        {"an ignored case with output", R"({ "type": "test", "name": "a", "event": "ignored", "stdout": "x" })", false},
+        {"another reason", R"({ "type": "test", "name": "a", "event": "failed", "reason": "slow" })", false},
+        {"any JSON object", "{}", false},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(fixture::parses_as_json_lines(row.line + "\n")) << row.title;
+        EXPECT_EQ(static_cast<bool>(fixture::is_json_event_stream(row.line + "\n")), row.accepted) << row.title;
+    }
+}
+
 TEST(JsonLines, DecodedStringsAndMembersAsHexadecimalUtf8) {
     EXPECT_EQ(fixture::decode_json_strings_to_hex("\"\\u00fc\"\n\"\\ud83d\\ude00\"\n\"\"\n\"a\\u0000\"\n"),
               "c3bc\nf09f9880\n\n6100\n");

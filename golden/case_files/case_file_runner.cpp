@@ -448,8 +448,10 @@ void run_case_file(const fs::path& file) {
             continue;
         }
         if (!command_matches(step, result)) {
-            if (explaining) differences += suite::explain_tool_run(command, output);
+            // What differs leads, so that the failure's first line says it
+            // in words; the tool run of that command follows.
             differences += difference_text(path, step, result, explaining);
+            if (explaining) differences += suite::explain_tool_run(command, output);
             ++differing;
         }
         // Only an approving run records the results: the output is let go

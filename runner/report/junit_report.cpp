@@ -112,4 +112,112 @@ IoResult<bool> JunitReport::report_run_end(const RunSummary& summary) {
     return summary.failed == 0;
 }
 
+namespace {
+
+std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+
+// Text for an XML element's content: the markup characters as entity
+// references, the rest as XML 1.0 can hold it.
+std::string xml_text(std::string_view bytes) {
+    std::string text;
+    for (char c : xml_character_data(bytes)) {
+        switch (c) {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            default: text += c;
+        }
+    }
+    return text;
+}
+
+bool is_failure(OutcomeKind kind) {
+    return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
+           kind == OutcomeKind::TimeLimitFailed;
+}
+
+// "a/b\c" as "a.b.c", without leading dots (an absolute path's root).
+std::string dotted(std::string_view path) {
+    std::string text;
+    for (char c : path) text += (c == '/' || c == '\\') ? '.' : c;
+    const std::size_t start = text.find_first_not_of('.');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+}  // namespace
+
+std::string junit_file_classname(const CaseDescriptor& desc, std::string_view suite_name) {
+    const std::string_view path = desc.source_path;
+    const std::size_t name_start = path.find_last_of("/\\") + 1;  // 0 when the path has no directory
+    std::string classname;
+    if (path.ends_with(".case")) {
+        classname = dotted(path.substr(0, name_start));
+    } else {
+        const std::size_t dot = path.rfind('.');
+        classname = dotted(dot == std::string_view::npos || dot < name_start ? path : path.substr(0, dot));
+    }
+    while (classname.ends_with('.')) classname.pop_back();
+    return classname.empty() ? std::string(suite_name) : classname;
+}
+
+std::optional<std::string> failed_check_message(const CompletedCase& completed) {
+    if (completed.outcome.kind == OutcomeKind::FailedWithMessage) return first_line(completed.outcome.message);
+    const std::string_view output = completed.output;
+    const std::size_t header = output.rfind(") panicked at ");
+    if (header != std::string_view::npos) {
+        const std::size_t end = output.find(":\n", header);
+        if (end != std::string_view::npos) return first_line(output.substr(end + 2));
+    }
+    // A case that returned its failure text instead: "Error: " and the text.
+    constexpr std::string_view returned = "Error: ";
+    if (const std::size_t line = output.rfind("\nError: "); line != std::string_view::npos) {
+        return first_line(output.substr(line + 1 + returned.size()));
+    }
+    if (output.starts_with(returned)) return first_line(output.substr(returned.size()));
+    return std::nullopt;
+}
+
+std::string junit_file_document(const JunitFileSettings& settings, std::span<const JunitFileCase> cases,
+                                const JunitFileRun& run) {
+    std::size_t skipped = 0;
+    std::size_t failures = 0;
+    std::string body;
+    for (const JunitFileCase& entry : cases) {
+        const CompletedCase& completed = *entry.completed;
+        const CaseDescriptor& desc = completed.desc.descriptor;
+        body += "<testcase classname=\"" + xml_attribute_escape(junit_file_classname(desc, settings.suite_name)) +
+                "\" name=\"" + xml_attribute_escape(desc.name) + "\"";
+        if (!desc.source_path.empty()) body += " file=\"" + xml_attribute_escape(desc.source_path) + "\"";
+        if (completed.outcome.kind == OutcomeKind::Ignored) {
+            // An ignored case never ran.
+            ++skipped;
+            body += " time=\"0\"><skipped";
+            if (desc.ignore_message) body += " message=\"" + xml_attribute_escape(*desc.ignore_message) + "\"";
+            body += "/></testcase>\n";
+            continue;
+        }
+        body += " time=\"" + render_time_seconds(entry.time) + "\"";
+        if (!is_failure(completed.outcome.kind)) {
+            body += "/>\n";
+            continue;
+        }
+        ++failures;
+        const bool timed_out = completed.outcome.kind == OutcomeKind::TimeLimitFailed;
+        const std::string message =
+            timed_out ? "time limit exceeded" : failed_check_message(completed).value_or("the case failed");
+        body += ">\n<failure message=\"" + xml_attribute_escape(message) + "\" type=\"" +
+                (timed_out ? "timeout" : "assert") + "\">" + xml_text(completed.output) + "</failure>\n</testcase>\n";
+    }
+    const std::string suite = xml_attribute_escape(settings.suite_name);
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
+    document += "<testsuite name=\"" + suite + "\" package=\"" + suite + "\" id=\"0\" timestamp=\"" + run.timestamp +
+                "\" hostname=\"" + xml_attribute_escape(run.host.empty() ? "localhost" : run.host) + "\" tests=\"" +
+                std::to_string(cases.size()) + "\" skipped=\"" + std::to_string(skipped) + "\" failures=\"" +
+                std::to_string(failures) + "\" errors=\"0\" time=\"" + render_time_seconds(run.time) +
+                "\">\n<properties/>\n";
+    document += body;
+    document += "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
+    return document;
+}
+
 }  // namespace golden

@@ -7,6 +7,7 @@
 
 #include "runner/base/lossy_text.hpp"
 #include "runner/values/utf8_path.hpp"
+#include "runner/platform/executable_name.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/platform/output_file.hpp"
 #include "runner/report/json_report.hpp"
@@ -23,34 +24,12 @@ std::optional<std::filesystem::path> path_of(const Environment& environment, std
     return path_from_utf8(*value);
 }
 
-std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
-
-// Text for an XML element's content: the markup characters as entity
-// references, the rest as XML 1.0 can hold it.
-std::string xml_text(std::string_view bytes) {
-    std::string text;
-    for (char c : xml_character_data(bytes)) {
-        switch (c) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            default: text += c;
-        }
-    }
-    return text;
-}
-
 std::string two_digits(unsigned value) { return std::string(1, char('0' + value / 10)) + char('0' + value % 10); }
 
 IoError report_file_error(const std::filesystem::path& file, std::string_view variable, const IoError& error) {
     return IoError{error.kind, error.os_code,
                    "cannot write the report file " + utf8_of(file) + " named by " + std::string(variable) + ": " +
                        message_text(error)};
-}
-
-bool is_failure(OutcomeKind kind) {
-    return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
-           kind == OutcomeKind::TimeLimitFailed;
 }
 
 }  // namespace
@@ -80,23 +59,6 @@ std::string junit_timestamp(std::chrono::system_clock::time_point when) {
            two_digits(time.minutes().count()) + ":" + two_digits(static_cast<unsigned>(time.seconds().count()));
 }
 
-std::optional<std::string> failed_check_message(const CompletedCase& completed) {
-    if (completed.outcome.kind == OutcomeKind::FailedWithMessage) return first_line(completed.outcome.message);
-    const std::string_view output = completed.output;
-    const std::size_t header = output.rfind(") panicked at ");
-    if (header != std::string_view::npos) {
-        const std::size_t end = output.find(":\n", header);
-        if (end != std::string_view::npos) return first_line(output.substr(end + 2));
-    }
-    // A case that returned its failure text instead: "Error: " and the text.
-    constexpr std::string_view returned = "Error: ";
-    if (const std::size_t line = output.rfind("\nError: "); line != std::string_view::npos) {
-        return first_line(output.substr(line + 1 + returned.size()));
-    }
-    if (output.starts_with(returned)) return first_line(output.substr(returned.size()));
-    return std::nullopt;
-}
-
 // The JSON report's lines since they were last taken, to be appended to the
 // stream's file: the whole stream is never held or written twice.
 class PendingBytes : public ByteOutput {
@@ -113,10 +75,16 @@ private:
 };
 
 ReportFiles::ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host)
+    : ReportFiles(std::move(paths), std::move(settings), std::move(host),
+                  JunitFileSettings{.suite_name = platform::executable_name()}) {}
+
+ReportFiles::ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host, JunitFileSettings junit)
     : paths_(std::move(paths)),
       settings_(std::move(settings)),
+      junit_settings_(std::move(junit)),
       host_(std::move(host)),
       json_lines_(std::make_shared<PendingBytes>()) {
+    if (junit_settings_.suite_name.empty()) junit_settings_.suite_name = JunitFileSettings{}.suite_name;
     json_ = std::make_unique<JsonReport>(ReportSink::plain(json_lines_), settings_);
 }
 
@@ -280,46 +248,15 @@ IoStatus ReportFiles::write_unended() {
 }
 
 std::string ReportFiles::junit_document(const RunSummary* summary) const {
-    std::size_t tests = 0;
-    std::size_t failures = 0;
-    std::string cases;
-    std::string ignored;
+    std::vector<JunitFileCase> cases;
+    cases.reserve(entries_.size());
     for (const Entry& entry : entries_) {
-        const CompletedCase& completed = entry.completed;
-        const ClassAndName names = split_class_name(completed.desc.descriptor);
-        if (completed.outcome.kind == OutcomeKind::Ignored) {
-            ignored += "ignored: " + completed.desc.name() + "\n";
-            continue;
-        }
-        ++tests;
-        cases += "<testcase classname=\"" +
-                 xml_attribute_escape((completed.outcome.kind == OutcomeKind::Bench ? "benchmark::" : "") +
-                                      names.classname) +
-                 "\" name=\"" + xml_attribute_escape(names.name) + "\" time=\"" +
-                 render_time_seconds(std::chrono::duration_cast<Nanoseconds>(entry.time)) + "\"";
-        if (!is_failure(completed.outcome.kind)) {
-            cases += "/>\n";
-            continue;
-        }
-        ++failures;
-        const bool timed_out = completed.outcome.kind == OutcomeKind::TimeLimitFailed;
-        const std::string message =
-            timed_out ? "time limit exceeded" : failed_check_message(completed).value_or("the case failed");
-        cases += ">\n<failure message=\"" + xml_attribute_escape(message) + "\" type=\"" +
-                 (timed_out ? "timeout" : "assert") + "\">" + xml_text(completed.output) + "</failure>\n</testcase>\n";
+        cases.push_back(JunitFileCase{&entry.completed, std::chrono::duration_cast<Nanoseconds>(entry.time)});
     }
     const Nanoseconds run_time = summary && summary->exec_time
                                      ? *summary->exec_time
                                      : std::chrono::duration_cast<Nanoseconds>(Clock::now() - run_start_);
-    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
-    document += "<testsuite name=\"test\" package=\"test\" id=\"0\" timestamp=\"" + timestamp_ + "\" hostname=\"" +
-                xml_attribute_escape(host_.empty() ? "localhost" : host_) + "\" tests=\"" + std::to_string(tests) +
-                "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" time=\"" +
-                render_time_seconds(run_time) + "\">\n<properties/>\n";
-    document += cases;
-    document += ignored.empty() ? "<system-out/>\n" : "<system-out>" + xml_text(ignored) + "</system-out>\n";
-    document += "<system-err/>\n</testsuite>\n</testsuites>\n";
-    return document;
+    return junit_file_document(junit_settings_, cases, JunitFileRun{timestamp_, host_, run_time});
 }
 
 }  // namespace golden

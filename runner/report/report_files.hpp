@@ -24,6 +24,7 @@
 
 #include "runner/base/environment.hpp"
 #include "runner/platform/output_file.hpp"
+#include "runner/report/junit_report.hpp"
 #include "runner/report/report_formatter.hpp"
 #include "runner/report/terminal/report_sink.hpp"
 
@@ -46,13 +47,6 @@ ReportFilePaths report_file_paths(const Environment& environment);
 // "YYYY-MM-DDTHH:MM:SS" in UTC, without a zone, as the JUnit timestamp.
 std::string junit_timestamp(std::chrono::system_clock::time_point when);
 
-// The first line of the message of the check that failed the case: the line
-// after the last "panicked at FILE:LINE:COLUMN:" header in its output, else
-// the text of an "Error: " line (a case that returned its failure text), or
-// for an outcome with a message of its own, that message's first line.
-// Nothing when none is there.
-std::optional<std::string> failed_check_message(const CompletedCase& completed);
-
 class PendingBytes;
 
 // Listens to a run like a formatter and writes the report files. Case times
@@ -62,7 +56,9 @@ class ReportFiles : public ReportListener {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The JUnit document names its suite after the running executable.
     ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host);
+    ReportFiles(ReportFilePaths paths, ReportSettings settings, std::string host, JunitFileSettings junit);
 
     // Looks at what each variable names, refuses what a report may not be
     // written to, removes the temporaries of runs that were killed and opens
@@ -110,6 +106,7 @@ private:
 
     ReportFilePaths paths_;
     ReportSettings settings_;
+    JunitFileSettings junit_settings_;
     std::string host_;
     std::string timestamp_;
     Clock::time_point run_start_{};

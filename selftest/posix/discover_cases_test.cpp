@@ -275,5 +275,32 @@ TEST(ProjectCTest, ListsEveryRegisteredCaseAndCaseFileByNameBesideTheWholeSuite)
         << listed.output;
 }
 
+// The two whole-suite runs carry the per-case tests' protections: a label of
+// their own, a time limit with GOLDEN_CASE_TIMEOUT a tenth below it, explain
+// mode, and no sharding variables; a sharded environment runs every case.
+TEST(ProjectCTest, TheWholeSuiteRunsAreProtectedAsTheCasesAre) {
+    ToolRun shown = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", GOLDEN_BINARY_DIR, "--show-only=json-v1", "-R",
+                                                       "^golden_(suite|case_files)$"});
+    ASSERT_EQ(shown.exit_code, 0) << shown.output;
+    const std::string unset_sharding = "TEST_TOTAL_SHARDS=unset:,TEST_SHARD_INDEX=unset:,TEST_SHARD_STATUS_FILE=unset:";
+    EXPECT_EQ(fixture::run_tool(kShowTests, shown.output).output,
+              "golden_suite|whole_suite|300.0|||GOLDEN_EXPLAIN=1,GOLDEN_CASE_TIMEOUT=270|" + unset_sharding + "\n" +
+                  "golden_case_files|whole_suite|300.0|||GOLDEN_CASE_FILES=" GOLDEN_PROJECT_DIR
+                  "/tests/golden/vesk/cases,GOLDEN_EXPLAIN=1,GOLDEN_CASE_TIMEOUT=270|" +
+                  unset_sharding + "\n");
+
+    ToolRun sharded = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", GOLDEN_BINARY_DIR, "-V", "-R", "^golden_suite$"},
+                                  {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}});
+    EXPECT_EQ(sharded.exit_code, 0) << sharded.output;
+    const ToolRun listed = run_program(std::string(GOLDEN_BINARY_DIR) + "/golden_vesk", {"--list", "--format", "terse"});
+    std::size_t cases = 0;
+    for (std::size_t at = listed.output.find(": test\n"); at != std::string::npos; at = listed.output.find(": test\n", at + 1)) {
+        ++cases;
+    }
+    ASSERT_GT(cases, 3u) << listed.output;
+    const std::string all = "test result: ok. " + std::to_string(cases) + " passed;";
+    EXPECT_NE(sharded.output.find(all), std::string::npos) << sharded.output;
+}
+
 }  // namespace
 }  // namespace golden::suite

@@ -71,17 +71,24 @@ TEST(ReportFilesOfARun, TheConsoleReportStaysAsItIsBesideTheFiles) {
         EXPECT_EQ(with_files.exit_code, plain.exit_code);
         EXPECT_EQ(without_numbers(with_files.out), without_numbers(plain.out));
         EXPECT_EQ(without_numbers(testing::read_text(json)), without_numbers(json_stream.out));
+        EXPECT_TRUE(fixture::is_json_event_stream(testing::read_text(json)));
 
         const std::string document = testing::read_text(junit);
         for (const char* piece :
-             {"<testcase classname=\"failing\" name=\"with_output\" time=\"",
+             {"<testsuite name=\"golden_fixture\" package=\"golden_fixture\" id=\"0\"",
+              "<testcase classname=\"selftest.fixture.fixture_cases\" name=\"failing::with_output\" "
+              "file=\"selftest/fixture/fixture_cases.cpp\" time=\"",
               "<failure message=\"assertion `left == right` failed: numbers differ\" type=\"assert\">line one\n"
               "line two with ]]&gt; and &lt;? inside\n",
               "<failure message=\"the case returned a failure\" type=\"assert\">Error: the case returned a failure\n",
-              "<system-out>ignored: ignored::with_reason\nignored: ignored::without_reason\n</system-out>"}) {
+              "name=\"ignored::with_reason\" file=\"selftest/fixture/fixture_cases.cpp\" time=\"0\">"
+              "<skipped message=\"needs a &quot;network&quot;\"/></testcase>\n",
+              "name=\"ignored::without_reason\" file=\"selftest/fixture/fixture_cases.cpp\" time=\"0\">"
+              "<skipped/></testcase>\n",
+              "<system-out/>\n"}) {
             EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
         }
-        EXPECT_TRUE(fixture::valid_against_schema(junit, "JUnit.xsd"));
+        EXPECT_TRUE(fixture::valid_against_ant_schema(junit));
         EXPECT_TRUE(fixture::valid_against_schema(junit, "junit-10.xsd"));
     }
 }
@@ -94,11 +101,33 @@ using report_files_testing::ReportFilesRun;
 TEST_F(ReportFilesRun, BothJunitSchemasAcceptTheFileBrokenOffAndEnded) {
     auto json_lines = std::make_shared<MemoryOutput>();
     run_two_cases_unended(json_lines);
-    EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "JUnit.xsd"));
+    EXPECT_TRUE(fixture::valid_against_ant_schema(junit_path()));
     EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "junit-10.xsd"));
     run_three_cases(std::make_shared<MemoryOutput>(), [] {});
-    EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "JUnit.xsd"));
+    EXPECT_TRUE(fixture::valid_against_ant_schema(junit_path()));
     EXPECT_TRUE(fixture::valid_against_schema(junit_path(), "junit-10.xsd"));
+}
+
+// Ant's report page (its junit-noframes.xsl, from Debian's ant-optional, run
+// by xsltproc) shows the suite as the package named after the executable,
+// counts the skipped case and shows its reason and the failure's message.
+TEST_F(ReportFilesRun, AntsReportPageShowsThePackageTheSkippedCaseAndTheMessages) {
+    auto json_lines = std::make_shared<MemoryOutput>();
+    run_three_cases(json_lines, [] {});
+    const fixture::ToolAnswer page =
+        fixture::run_tool("/usr/bin/xsltproc /usr/share/ant/etc/junit-noframes.xsl '" + junit_path().string() + "'", "");
+    ASSERT_EQ(page.exit_status, 0) << page.output;
+    // Blanks and line breaks between the cells vary; the text does not.
+    const std::string text = std::regex_replace(page.output, std::regex(R"(>\s+<)"), "><");
+    for (const std::string& shown :
+         {std::string("<h3>Package golden_vesk</h3>"),
+          // Tests, failures, errors, skipped of the summary.
+          std::string("<td>3</td><td>1</td><td>0</td><td>1</td>"),
+          std::string("<td>golden_deliver</td><td>Skipped</td><td>needs a \"live\" tool"),
+          std::string("<td>golden_setup</td><td>Failure</td><td>assertion `left == right` failed: exit code mismatch for "
+                      "setup")}) {
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\nin:\n" << text;
+    }
 }
 
 struct FullRun {

@@ -86,6 +86,15 @@ std::string to_hex(std::string_view bytes) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult is_json_event_stream(const std::string& text) {
+    if (::testing::AssertionResult parsed = parses_as_json_lines(text); !parsed) return parsed;
+    if (!selftest::json_schema_check_available()) return ::testing::AssertionSuccess();
+    const ToolAnswer answer = run_tool(
+        "/usr/bin/python3 '" + std::string(GOLDEN_SOURCE_DIR) + "/scripts/check-json-stream.py' - 2>&1", text);
+    if (answer.exit_status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "docs/json-stream.schema.json rejects:\n" << answer.output << "in:\n" << text;
+}
+
 std::string decode_json_strings_to_hex(const std::string& lines) {
     std::string hex;
     for (std::string_view line : lines_of(lines)) {

@@ -48,6 +48,11 @@ ShellAnswer run_shell_command(const std::string& command_line);
 // Windows build running under Wine cannot start.
 bool xmllint_available();
 
+// Whether Debian's python3 with python3-jsonschema can be started from here,
+// to check JSON event streams against docs/json-stream.schema.json: Linux
+// only, as xmllint.
+bool json_schema_check_available();
+
 // Whether bash, and the bash scripts tests write to stand in for the tool, can
 // be started from here. A Windows build under Wine cannot start a Linux
 // program, and no Windows bash is there; the tests that run the delivery

@@ -46,6 +46,8 @@ ShellAnswer run_shell_command(const std::string& command_line) {
 
 bool xmllint_available() { return true; }
 
+bool json_schema_check_available() { return true; }
+
 bool bash_available() { return true; }
 
 IoError missing_file_error() { return IoError::from_errno(ENOENT); }

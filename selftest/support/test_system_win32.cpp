@@ -62,6 +62,8 @@ ShellAnswer run_shell_command(const std::string& command_line) {
 
 bool xmllint_available() { return false; }
 
+bool json_schema_check_available() { return false; }
+
 bool bash_available() { return false; }
 
 IoError missing_file_error() { return platform::windows_error(ERROR_FILE_NOT_FOUND); }
