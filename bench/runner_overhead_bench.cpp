@@ -117,7 +117,7 @@ Cost floor_batch(std::size_t cases, std::size_t concurrency) {
         threads.reserve(concurrency);
         for (std::size_t started = 0; started < cases;) {
             for (std::size_t i = 0; i < concurrency && started < cases; ++i, ++started) {
-                auto thread = CaseThread::start([] {});
+                auto thread = CaseThread::start(kDefaultCaseStackSize, [] {});
                 if (!thread.ok()) give_up("thread creation failed");
                 threads.push_back(std::move(thread.value()));
             }

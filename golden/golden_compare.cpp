@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include "runner/base/environment.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/cases/output_colours.hpp"
@@ -14,6 +13,7 @@
 #include "golden/project_dir.hpp"
 #include "runner/platform/replace_file.hpp"
 #include "golden/run_explanation.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "golden/unified_diff.hpp"
 
 namespace golden::suite {
@@ -28,14 +28,9 @@ DiffColours diff_colours() {
 
 }  // namespace
 
-bool golden_mode_on(const char* variable) {
-    std::optional<std::string> value = read_environment_variable(variable);
-    return value && *value != "0";
-}
-
 CommandOutput run_tool(const Command& command, std::string_view context, SourcePosition where) {
     IoResult<CommandOutput> ran = run_captured(command);
-    if (ran.ok() || !golden_mode_on("GOLDEN_EXPLAIN")) return check_ok(std::move(ran), context, where);
+    if (ran.ok() || !toolkit_settings().explain) return check_ok(std::move(ran), context, where);
     std::optional<FailureNote> note;
     // A bare name that was not found: where it was looked for. Read now, as
     // the search is the one the failed start made.
@@ -50,8 +45,8 @@ CommandOutput run_tool(const Command& command, std::string_view context, SourceP
 }
 
 GoldenRun::GoldenRun(std::string_view base, const Command& command, const CommandOutput& output)
-    : base_(base), command_(command), output_(output), approving_(golden_mode_on("GOLDEN_APPROVE")) {
-    if (golden_mode_on("GOLDEN_EXPLAIN")) explain_note_.emplace([this] { return explanation(); });
+    : base_(base), command_(command), output_(output), approving_(toolkit_settings().approve) {
+    if (toolkit_settings().explain) explain_note_.emplace([this] { return explanation(); });
     if (approving_) clear_abandoned_temporaries(golden_dir());
 }
 

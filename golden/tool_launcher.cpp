@@ -3,12 +3,11 @@
 
 #include <algorithm>
 
-#include "runner/base/environment.hpp"
 #include "runner/base/lossy_text.hpp"
-#include "runner/platform/process_text.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/cases/check.hpp"
 #include "golden/suite_profile.hpp"
+#include "golden/toolkit_settings.hpp"
 
 namespace golden::suite {
 
@@ -50,13 +49,6 @@ TimeLimitAnswer parse_time_limit(std::string_view variable, std::optional<std::s
 
 namespace {
 
-TimeLimitAnswer time_limit_of(const char* variable) {
-    // Read as bytes: a value that is not UTF-8 is as unusable as any other
-    // that is not a number, never the same as no limit.
-    std::optional<std::string> value = platform::environment_value(variable);
-    return parse_time_limit(variable, value ? std::optional<std::string_view>(*value) : std::nullopt);
-}
-
 // The calling thread's case clock: when its case must be done, and the limit.
 struct CaseClock {
     std::chrono::steady_clock::time_point deadline;
@@ -66,30 +58,18 @@ thread_local std::optional<CaseClock> case_clock;
 
 }  // namespace
 
-TimeLimitAnswer tool_time_limit() {
-    const std::string& variable = suite_profile().time_limit_variable;
-    if (variable.empty()) return std::optional<std::chrono::nanoseconds>{};
-    return time_limit_of(variable.c_str());
-}
-
-TimeLimitAnswer case_time_limit() { return time_limit_of("GOLDEN_CASE_TIMEOUT"); }
-
 void start_case_clock() {
-    TimeLimitAnswer limit = case_time_limit();
-    if (!limit.ok()) fail(limit.error());
+    std::optional<std::chrono::nanoseconds> limit = toolkit_settings().time_limit("GOLDEN_CASE_TIMEOUT");
     case_clock.reset();
-    if (limit.value()) case_clock = CaseClock{std::chrono::steady_clock::now() + *limit.value(), *limit.value()};
+    if (limit) case_clock = CaseClock{std::chrono::steady_clock::now() + *limit, *limit};
 }
 
 // The command's limit: the variable's, or what is left of the case's limit
 // when that is shorter. A case with nothing left fails here.
 Command with_time_limits(Command command, std::string_view variable) {
     if (!variable.empty()) {
-        const std::string name(variable);
-        TimeLimitAnswer limit = time_limit_of(name.c_str());
-        if (!limit.ok()) fail(limit.error());
-        command.time_limit = limit.value();
-        command.time_limit_source = name;
+        command.time_limit = toolkit_settings().time_limit(variable);
+        command.time_limit_source = std::string(variable);
     }
     if (!case_clock) return command;
     const auto left = case_clock->deadline - std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "tests/golden_vesk.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "golden/tool_launcher.hpp"
 
 namespace golden::case_files {
@@ -65,8 +66,7 @@ protected:
 
     suite::SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
     ScopedEnvironmentVariable no_binary_{"VESK_BINARY", std::nullopt};
-    ScopedEnvironmentVariable no_approve_{"GOLDEN_APPROVE", std::nullopt};
-    ScopedEnvironmentVariable no_explain_{"GOLDEN_EXPLAIN", std::nullopt};
+    suite::ToolkitSettingsScope no_modes_{suite::ToolkitSettings{}};
 };
 
 TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsThatLine) {
@@ -81,7 +81,7 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
     EXPECT_TRUE(contains(*unrecorded, "list_all.case:2: `vesk setup alpha` has no recorded expectations")) << *unrecorded;
 
     {
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
         EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
     }
     const std::string recorded = read_text(list_all);
@@ -107,7 +107,7 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
     EXPECT_FALSE(contains(*changed, "GOLDEN_EXPLAIN"));
     EXPECT_EQ(read_text(list_all), recorded) << "a failing run leaves the file alone";
     {
-        ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "1");
+        suite::ToolkitSettingsScope explain{suite::ToolkitSettings{.explain = true}};
         auto explained = failure_message_of([&] { run_case_file(list_all); });
         ASSERT_TRUE(explained);
         // The file, line and command that did not do what was recorded lead
@@ -120,7 +120,7 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
         EXPECT_LT(diff, explained->find("GOLDEN_EXPLAIN: the tool run of this case")) << *explained;
     }
     {
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
         EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
     }
     EXPECT_EQ(changed_lines(recorded, read_text(list_all)),
@@ -148,7 +148,7 @@ TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays
     EXPECT_TRUE(contains(*changed, "standard error differs")) << *changed;
     EXPECT_TRUE(contains(*changed, "\n-STOPPED:nosuchid\n+STOPPED:other\n")) << *changed;
 
-    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+    suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
     EXPECT_EQ(failure_message_of([&] { run_case_file(stop); }), std::nullopt);
     EXPECT_EQ(changed_lines(text, read_text(stop)),
               (std::vector<std::string>{"-! STOPPED:nosuchid", "+! STOPPED:other"}));
@@ -256,7 +256,7 @@ TEST_F(CaseFileRun, CommandsRunInTheirOwnDirectoryWithTheFixturesAndRecordPlaceh
     const fs::path recorded = file("recorded.case");
     write_file(recorded, "$ " + fake() + " cwd 'out ${HOME}/x\\n'\n");
     {
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
         EXPECT_EQ(failure_message_of([&] { run_case_file(recorded); }), std::nullopt);
     }
     EXPECT_EQ(read_text(recorded), "$ " + fake() + " cwd 'out ${HOME}/x\\n'\n> [CWD]\n> [HOME]/x\n? 0\n");
@@ -290,7 +290,7 @@ TEST_F(CaseFileRun, EveryCommandRunsAndEveryDifferenceIsShownOnceApprovedAtOnce)
     EXPECT_TRUE(contains(*failed, "2 commands differ; GOLDEN_APPROVE=1")) << *failed;
 
     {
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
         EXPECT_EQ(failure_message_of([&] { run_case_file(several); }), std::nullopt);
     }
     EXPECT_EQ(changed_lines(text, read_text(several)),
@@ -355,17 +355,12 @@ TEST_F(CaseFileRun, AnExitCodeMismatchShowsTheEndOfStandardErrorAndAHangingComma
 
     const fs::path hanging = file("hanging.case");
     write_file(hanging, "$ " + fake() + " 'sleep 60000'\n? 0\n$ " + fake() + "\n? 0\n");
-    {
-        ScopedEnvironmentVariable limit("GOLDEN_COMMAND_TIMEOUT", "0.3");
-        auto ended = failure_message_of([&] { run_case_file(hanging); });
-        ASSERT_TRUE(ended);
-        EXPECT_TRUE(contains(*ended, "hanging.case:1: could not run")) << *ended;
-        EXPECT_TRUE(contains(*ended, "GOLDEN_COMMAND_TIMEOUT")) << *ended;
-    }
-    ScopedEnvironmentVariable unusable("GOLDEN_COMMAND_TIMEOUT", "soon");
-    auto refused = failure_message_of([&] { run_case_file(hanging); });
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(contains(*refused, "GOLDEN_COMMAND_TIMEOUT should be a number of seconds")) << *refused;
+    suite::ToolkitSettingsScope limit{
+        suite::ToolkitSettings{.time_limits = {{"GOLDEN_COMMAND_TIMEOUT", std::chrono::milliseconds(300)}}}};
+    auto ended = failure_message_of([&] { run_case_file(hanging); });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(contains(*ended, "hanging.case:1: could not run")) << *ended;
+    EXPECT_TRUE(contains(*ended, "GOLDEN_COMMAND_TIMEOUT")) << *ended;
 }
 
 TEST_F(CaseFileRun, ADirectoryNamedLikeACaseFileFailsItsCase) {

@@ -14,6 +14,7 @@
 #include "runner/platform/process_liveness.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "runner/values/utf8_path.hpp"
 
 namespace golden::suite {
@@ -239,8 +240,7 @@ TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
 
         ScopedGoldenRoot root(scratch.path());
         testing::ScopedFakeVesk fake(c.fake_actions);
-        ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", c.explain ? std::optional<std::string>("1") : std::nullopt);
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", c.approve ? std::optional<std::string>("1") : std::nullopt);
+        ToolkitSettingsScope modes(ToolkitSettings{.approve = c.approve, .explain = c.explain});
         CaseRun run = testing::run_registered_case(c.case_name);
 
         EXPECT_EQ(run.passed, c.passes) << run.captured;
@@ -268,19 +268,6 @@ TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
     }
 }
 
-TEST(GoldenWorkflow, TheZeroValueTurnsAModeOff) {
-    SandboxHome scratch = check_ok(create_temporary_directory());
-    fs::create_directories(scratch.path() / "tests/golden/vesk");
-    ScopedGoldenRoot root(scratch.path());
-    testing::ScopedFakeVesk fake({"exit 0"});
-    ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "0");
-    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "0");
-    CaseRun run = testing::run_registered_case("golden_stop_all");
-    EXPECT_FALSE(run.passed);
-    EXPECT_EQ(run.captured.find("GOLDEN_EXPLAIN:"), std::string::npos) << run.captured;
-    EXPECT_FALSE(fs::exists(scratch.path() / "tests/golden/vesk/stop_all.exitcode"));
-}
-
 // A delivery case whose bash is in no directory of PATH fails with the start
 // error alone, as before; explain mode first names the program and each
 // directory it was looked for in. No bash is needed: none is to be found.
@@ -294,7 +281,7 @@ TEST(GoldenWorkflow, AProgramThatIsNotFoundIsExplainedInExplainModeOnly) {
         CaseRun run;
         {
             ScopedEnvironmentVariable path("PATH", empty_text);
-            ScopedEnvironmentVariable mode("GOLDEN_EXPLAIN", explain ? std::optional<std::string>("1") : std::nullopt);
+            ToolkitSettingsScope mode(ToolkitSettings{.explain = explain});
             run = testing::run_registered_case("golden_deliver_no_target");
         }
         EXPECT_FALSE(run.passed);
@@ -329,7 +316,7 @@ TEST(GoldenWorkflow, ApprovingRemovesTemporariesOfEndedWritersOnly) {
     std::ofstream(golden / "stop_all.exitcode", std::ios::binary) << "0\n";
     ScopedGoldenRoot root(scratch.path());
     testing::ScopedFakeVesk fake({"exit 0"});
-    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+    ToolkitSettingsScope approve(ToolkitSettings{.approve = true});
     CaseRun run = testing::run_registered_case("golden_stop_all");
     EXPECT_TRUE(run.passed) << run.message;
     EXPECT_NE(run.captured.find("GOLDEN_APPROVE: removed tests/golden/vesk/" + abandoned +
@@ -352,7 +339,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         const char* title;
         const char* case_name;
         std::vector<std::string> fake_actions;
-        std::optional<std::string> limit;  // GOLDEN_OUTPUT_LIMIT
+        std::size_t limit;  // GOLDEN_OUTPUT_LIMIT
         bool explain;
         std::string message;             // of the failed check, whole; explained runs are only measured
         std::vector<std::string> shown;  // in the case's output, in this order
@@ -362,7 +349,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         {"a marker check's message shows the standard error's head and tail",
          "golden_setup",
          {"err-fill 3000 e"},
-         "100",
+         100,
          false,
          "setup stderr should contain 'READY:testid', got: " + e50 + "\n[... 2900 bytes left out ...]\n" + e50,
          {},
@@ -370,7 +357,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         {"the default limit is 1 MiB of each stream",
          "golden_setup",
          {"err-fill 3000000 e"},
-         std::nullopt,
+         kDefaultOutputLimit,
          false,
          "setup stderr should contain 'READY:testid', got: " + std::string(kDefaultOutputLimit / 2, 'e') +
              "\n[... 1951424 bytes left out ...]\n" + std::string(kDefaultOutputLimit / 2, 'e'),
@@ -379,7 +366,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         {"the standard-output comparison shows both values' heads and tails",
          "golden_list_empty",
          {"out-fill 3000 o", fake_err(kListHint + "\n")},
-         "10",
+         10,
          false,
          "assertion `left == right` failed\n  left: [111, 111, 111, 111, 111, [... 2990 bytes left out ...], 111, 111, "
          "111, 111, 111]\n right: [111, 10]",
@@ -388,7 +375,7 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         {"the explanation's excerpts and diff keep within the limit",
          "golden_list_empty",
          {"out-fill 3000 o", fake_err(kListHint + "\n")},
-         "100",
+         100,
          true,
          "",
          // The diff leads, then the tool run.
@@ -410,9 +397,8 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
 
         ScopedGoldenRoot root(scratch.path());
         testing::ScopedFakeVesk fake(row.fake_actions);
-        ScopedEnvironmentVariable limit("GOLDEN_OUTPUT_LIMIT", row.limit);
-        ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", row.explain ? std::optional<std::string>("1") : std::nullopt);
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", std::nullopt);
+        OutputLimitScope limit(row.limit);
+        ToolkitSettingsScope explain(ToolkitSettings{.explain = row.explain});
         CaseRun run = testing::run_registered_case(row.case_name);
 
         EXPECT_FALSE(run.passed);

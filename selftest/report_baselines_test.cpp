@@ -17,6 +17,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/child_process.hpp"
 #include "golden/golden_compare.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden {
@@ -137,7 +138,7 @@ TEST_P(ReportBaselines, MatchesTheApprovedOutput) {
     fs::path baselines = fs::path(GOLDEN_SOURCE_DIR) / "selftest" / "baselines";
     fs::path approved = baselines / (scenario.name + ".approved.txt");
     fs::path unapproved = baselines / (scenario.name + ".unapproved.txt");
-    if (suite::golden_mode_on("GOLDEN_APPROVE")) {
+    if (suite::toolkit_settings().approve) {
         write_file(approved, actual);
         fs::remove(unapproved);
         GTEST_SKIP() << "GOLDEN_APPROVE: wrote " << approved << "; review it, then run without GOLDEN_APPROVE";

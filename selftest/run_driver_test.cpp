@@ -321,6 +321,27 @@ TEST(RunDriver, CasesSeeTheColoursOfTheirRunAndNothingOutsideIt) {
     EXPECT_FALSE(output_colours().on()) << "the test's own thread runs no case";
 }
 
+std::size_t seen_output_limit = 0;
+FailureText records_its_output_limit() {
+    seen_output_limit = output_limit();
+    return std::nullopt;
+}
+
+// The limit is the run's setting, handed to each case on whatever thread
+// runs it; the environment is not read for it.
+TEST(RunDriver, CasesSeeTheOutputLimitOfTheirRunAndTheDefaultOutsideIt) {
+    for (std::size_t concurrency : {std::size_t{1}, std::size_t{2}}) {
+        seen_output_limit = 0;
+        std::vector<CaseDescriptor> table = {make_case("limit", records_its_output_limit)};
+        RecordingFormatter formatter;
+        RunSettings settings{concurrency, 60s, {}, {}};
+        settings.output_limit = 7;
+        ASSERT_TRUE(execute_run(RunOptions{}, table, formatter, settings).ok());
+        EXPECT_EQ(seen_output_limit, 7u) << concurrency;
+    }
+    EXPECT_EQ(output_limit(), kDefaultOutputLimit) << "the test's own thread runs no case";
+}
+
 TEST(RunDriver, BenchWithoutTestsReportsOrdinaryCasesIgnoredWithoutRunningThem) {
     ran_counter = 0;
     std::vector<CaseDescriptor> table = {make_case("counted", counts_run), make_case("bench", measured_bench)};

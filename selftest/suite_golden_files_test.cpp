@@ -10,6 +10,7 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_compare.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {
@@ -181,7 +182,7 @@ TEST_F(GoldenFileReads, StdoutFileBytesAreKeptExactly) {
 // file's advice names no command of this project's suite.
 TEST_F(GoldenFileReads, AGoldenRunWithADirectoryReadsAndApprovesItsOwnFiles) {
     install_standard_stream_routing();  // approval's report goes to the routed std::cout
-    testing::ScopedEnvironmentVariable comparing("GOLDEN_APPROVE", std::nullopt);
+    ToolkitSettingsScope comparing{ToolkitSettings{}};
     const Command command{"greet", {"world"}, {}};
     const CommandOutput greeted{platform::ExitStatus{3, 0}, ByteBuffer::copy_of("hi\n"), {}};
     const std::filesystem::path exit_code_file = dir_.path() / "greet.exitcode";
@@ -194,7 +195,7 @@ TEST_F(GoldenFileReads, AGoldenRunWithADirectoryReadsAndApprovesItsOwnFiles) {
                   " does not exist; to create it from what the tool does, run the case with GOLDEN_APPROVE=1\n");
 
     {
-        testing::ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        ToolkitSettingsScope approve{ToolkitSettings{.approve = true}};
         EXPECT_EQ(testing::failure_message_of([&] {
                       GoldenRun golden(dir_.path(), "greet", command, greeted);
                       golden.check_exit_code();

@@ -14,6 +14,7 @@
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden/tool_launcher.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "selftest/suite_test_support.hpp"
 
@@ -59,10 +60,8 @@ protected:
     ScopedSuiteProfile profile_{counter_profile(project_.path())};
     // Set as golden_vesk's would be, to show that they do not reach this profile's commands.
     ScopedEnvironmentVariable vesk_binary_{"VESK_BINARY", "/elsewhere/vesk"};
-    ScopedEnvironmentVariable vesk_timeout_{"VESK_TIMEOUT", "7"};
-    ScopedEnvironmentVariable counter_timeout_{"COUNTER_TIMEOUT", "2.5"};
-    ScopedEnvironmentVariable no_case_timeout_{"GOLDEN_CASE_TIMEOUT", std::nullopt};
-    ScopedEnvironmentVariable no_approve_{"GOLDEN_APPROVE", std::nullopt};
+    ToolkitSettingsScope settings_{ToolkitSettings{
+        .time_limits = {{"VESK_TIMEOUT", std::chrono::seconds(7)}, {"COUNTER_TIMEOUT", std::chrono::milliseconds(2500)}}}};
 };
 
 TEST_F(OtherProjectProfile, TheDescribedWordRunsItsToolOtherWordsTheSearchPathWithTheProfilesEnvironment) {
@@ -111,13 +110,13 @@ TEST_F(OtherProjectProfile, ACaseFileRunsTheDescribedToolWithoutAnyOfVesksVariab
 
 TEST(EmptyProfile, CommandsGetHomeAloneAndHomesStayEmpty) {
     ScopedSuiteProfile none{SuiteProfile{}};
-    ScopedEnvironmentVariable no_case_timeout("GOLDEN_CASE_TIMEOUT", std::nullopt);
+    ToolkitSettingsScope no_limits{ToolkitSettings{}};
     SandboxHome home = make_sandbox_home();
     EXPECT_TRUE(entries_of(home.path()).empty());
     const Command command = sandbox_command("vesk", home.path());
     EXPECT_EQ(command.program, "vesk");
     EXPECT_EQ(entries(command), (std::vector<std::pair<std::string, std::string>>{{"HOME", utf8_of(home.path())}}));
-    EXPECT_EQ(tool_time_limit().value(), std::nullopt);
+    EXPECT_EQ(command.time_limit, std::nullopt);
     // Advice for a missing golden file names no suite to run.
     const fs::path missing = home.path() / "gone.exitcode";
     EXPECT_EQ(missing_golden_advice(missing, "gone"), missing_golden_advice(missing));

@@ -1,27 +1,30 @@
 // Entry point of the golden suite: installs the suite's profile (the tool
 // vesk, its sandbox environment and home; tests/golden_vesk_profile.hpp),
-// refuses an unusable VESK_TIMEOUT or
-// GOLDEN_CASE_TIMEOUT or GOLDEN_CASE_FILES before anything runs, then hands
-// the arguments and every case marked in the program (with the case files'
-// cases when GOLDEN_CASE_FILES names a directory) to the runner. The program's
-// cases are the suite's CaseRegistry; taking them from the program's registry
-// means a case marked in any file linked in is run.
+// reads the toolkit's settings once and refuses an unusable VESK_TIMEOUT,
+// GOLDEN_CASE_TIMEOUT, GOLDEN_COMMAND_TIMEOUT or GOLDEN_CASE_FILES before
+// anything runs, then hands the arguments and every case marked in the
+// program (with the case files' cases when GOLDEN_CASE_FILES names a
+// directory) to the runner. The program's cases are the suite's
+// CaseRegistry; taking them from the program's registry means a case marked
+// in any file linked in is run.
 #include "golden/case_files/case_file_runner.hpp"
+#include "runner/base/environment.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/cases/case_markers.hpp"
 #include "runner/execution/run_suite.hpp"
-#include "golden/tool_launcher.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "tests/golden_vesk_profile.hpp"
 
 int main(int argc, char** argv) {
     golden::suite::install_suite_profile(golden::suite::vesk_profile());
-    for (auto limit : {golden::suite::tool_time_limit(), golden::suite::case_time_limit()}) {
-        if (!limit.ok()) {
-            (void)golden::write_console_stderr("error: " + limit.error() + "\n");
-            return 101;
-        }
+    const golden::Environment environment = golden::Environment::from_process();
+    auto settings = golden::suite::read_toolkit_settings(environment);
+    if (!settings.ok()) {
+        (void)golden::write_console_stderr("error: " + settings.error() + "\n");
+        return 101;
     }
-    auto case_files = golden::case_files::case_files_from_environment();
+    golden::suite::install_toolkit_settings(std::move(settings).value());
+    auto case_files = golden::case_files::case_files_from_environment(environment);
     if (!case_files.ok()) {
         (void)golden::write_console_stderr("error: " + case_files.error() + "\n");
         return 101;

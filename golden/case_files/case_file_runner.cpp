@@ -22,6 +22,7 @@
 #include "golden/run_explanation.hpp"
 #include "golden/sandbox_home.hpp"
 #include "golden/tool_launcher.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "golden/unified_diff.hpp"
 
 namespace golden::case_files {
@@ -113,14 +114,12 @@ constexpr std::chrono::seconds kDefaultCommandTimeLimit{60};
 // The command's time limit: GOLDEN_COMMAND_TIMEOUT, or the default, unless
 // the suite's own limit for the command is shorter.
 void limit_command_time(Command& command) {
-    const std::optional<std::string> value = read_environment_variable("GOLDEN_COMMAND_TIMEOUT");
-    suite::TimeLimitAnswer set = suite::parse_time_limit(
-        "GOLDEN_COMMAND_TIMEOUT", value ? std::optional<std::string_view>(*value) : std::nullopt);
-    if (!set) fail(set.error());
-    const std::chrono::nanoseconds limit = set.value().value_or(kDefaultCommandTimeLimit);
+    const std::optional<std::chrono::nanoseconds> set =
+        suite::toolkit_settings().time_limit("GOLDEN_COMMAND_TIMEOUT");
+    const std::chrono::nanoseconds limit = set.value_or(kDefaultCommandTimeLimit);
     if (command.time_limit && *command.time_limit <= limit) return;
     command.time_limit = limit;
-    command.time_limit_source = set.value() ? "GOLDEN_COMMAND_TIMEOUT"
+    command.time_limit_source = set ? "GOLDEN_COMMAND_TIMEOUT"
                                             : "the default limit of a case file's command (GOLDEN_COMMAND_TIMEOUT "
                                               "changes it)";
 }
@@ -278,8 +277,8 @@ Result<std::vector<CaseFileEntry>, std::string> find_case_files(const fs::path& 
     return found;
 }
 
-Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment() {
-    std::optional<std::string> directory = read_environment_variable("GOLDEN_CASE_FILES");
+Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment(const Environment& environment) {
+    std::optional<std::string> directory = environment.get("GOLDEN_CASE_FILES");
     if (!directory || directory->empty()) return std::vector<CaseFileEntry>{};
     std::error_code error;
     if (!fs::is_directory(path_from_utf8(*directory), error)) {
@@ -386,8 +385,8 @@ void run_case_file(const fs::path& file) {
     if (!parsed) fail(where(path, parsed.error().line) + ": " + parsed.error().message);
     const CaseFile& case_file = parsed.value();
 
-    const bool approving = suite::golden_mode_on("GOLDEN_APPROVE");
-    const bool explaining = suite::golden_mode_on("GOLDEN_EXPLAIN");
+    const bool approving = suite::toolkit_settings().approve;
+    const bool explaining = suite::toolkit_settings().explain;
     if (!approving) {
         for (const CaseCommand& step : case_file.commands) {
             if (step.exit_code) continue;

@@ -15,8 +15,9 @@
 //                     Temporaries that a killed approving run left in the
 //                     golden directory are removed first.
 //
-// Each variable counts when it is set to anything but "0"; both are read when
-// the GoldenRun is made. Without them a GoldenRun checks exactly what
+// Each variable counts when it is set to anything but "0"; both are read once
+// per run into the toolkit settings (toolkit_settings.hpp), which the GoldenRun
+// consults when it is made. Without them a GoldenRun checks exactly what
 // check_eq against golden_exit_code and golden_stdout would.
 //
 // A suite of another project keeps its golden files in a directory of its own
@@ -72,9 +73,6 @@ private:
     std::string mismatch_;
     std::optional<FailureNote> explain_note_;
 };
-
-// Whether the developer mode named by `variable` is on: set, and not "0".
-bool golden_mode_on(const char* variable);
 
 // run_captured for a case body: a tool run that cannot be made fails the
 // calling case with `context` and the error, as check_ok does. With

@@ -23,24 +23,17 @@ std::string slash_path(const std::filesystem::path& path);
 using TimeLimitAnswer = Result<std::optional<std::chrono::nanoseconds>, std::string>;
 TimeLimitAnswer parse_time_limit(std::string_view variable, std::optional<std::string_view> value);
 
-// The per-command time limit of the profile's time_limit_variable, read
-// afresh at every call; nothing when the profile names no variable.
-TimeLimitAnswer tool_time_limit();
-
-// The per-case time limit of GOLDEN_CASE_TIMEOUT, read afresh at every call:
-// the commands of one case together may take no longer.
-TimeLimitAnswer case_time_limit();
-
-// Starts the calling thread's case clock against case_time_limit(); the
-// commands built afterwards on this thread get at most what is left of it.
-// make_sandbox_home calls it, as the first step of every case. An unusable
-// GOLDEN_CASE_TIMEOUT fails the calling case.
+// Starts the calling thread's case clock against the per-case time limit of
+// GOLDEN_CASE_TIMEOUT (toolkit_settings): the commands of one case together
+// may take no longer, so the commands built afterwards on this thread get at
+// most what is left of it. make_sandbox_home calls it, as the first step of
+// every case.
 void start_case_clock();
 
-// `command` with its time limit: that of the environment variable `variable`
-// (read afresh; unset: none) when `variable` is not empty, or what is left of
-// the case's limit when that is shorter. An unusable value of the variable
-// fails the calling case, and so does a case that has used up its limit.
+// `command` with its time limit: that which the toolkit settings hold for
+// the variable `variable` (unset: none) when `variable` is not empty, or what
+// is left of the case's limit when that is shorter. A case that has used up
+// its limit fails.
 Command with_time_limits(Command command, std::string_view variable);
 
 // The command for the first word `word` of a case-file command, with no

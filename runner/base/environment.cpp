@@ -32,7 +32,7 @@ Environment Environment::from_process() {
         if (equals == std::string_view::npos) continue;
         std::string_view value = text.substr(equals + 1);
         if (!is_valid_utf8(value)) {
-            environment.non_text_names_.emplace(text.substr(0, equals));
+            environment.non_text_values_.emplace(std::string(text.substr(0, equals)), std::string(value));
             continue;
         }
         environment.values_.emplace(std::string(text.substr(0, equals)), std::string(value));
@@ -47,7 +47,13 @@ std::optional<std::string> Environment::get(std::string_view name) const {
 }
 
 bool Environment::is_set(std::string_view name) const {
-    return values_.contains(name) || non_text_names_.contains(name);
+    return values_.contains(name) || non_text_values_.contains(name);
+}
+
+std::optional<std::string> Environment::bytes(std::string_view name) const {
+    if (auto found = values_.find(name); found != values_.end()) return found->second;
+    if (auto found = non_text_values_.find(name); found != non_text_values_.end()) return found->second;
+    return std::nullopt;
 }
 
 Environment& Environment::set(std::string name, std::string value) {

@@ -4,7 +4,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -32,12 +31,14 @@ public:
     bool has(std::string_view name) const { return get(name).has_value(); }
     // Set to anything, a value that is not valid UTF-8 included.
     bool is_set(std::string_view name) const;
+    // The value as it is set, valid UTF-8 or not.
+    std::optional<std::string> bytes(std::string_view name) const;
 
     Environment& set(std::string name, std::string value);
 
 private:
     std::map<std::string, std::string, EnvironmentNameOrder> values_;
-    std::set<std::string, EnvironmentNameOrder> non_text_names_;
+    std::map<std::string, std::string, EnvironmentNameOrder> non_text_values_;
 };
 
 // Reads one variable from the live process environment, afresh at every call;

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "runner/base/decimal_number.hpp"
-#include "runner/base/environment.hpp"
 #include "runner/base/lossy_text.hpp"
 
 namespace golden {
@@ -45,11 +44,18 @@ Result<std::size_t, std::string> parse_output_limit(std::optional<std::string_vi
     return static_cast<std::size_t>(bytes.value());
 }
 
-std::size_t output_limit() {
-    std::optional<std::string> value = read_environment_variable(kOutputLimitVariable);
-    auto limit = parse_output_limit(value ? std::optional<std::string_view>(*value) : std::nullopt);
-    return limit.ok() ? limit.value() : kDefaultOutputLimit;
-}
+namespace {
+
+// Each thread sees only the limit of the case it runs.
+thread_local std::optional<std::size_t> case_output_limit;
+
+}  // namespace
+
+std::size_t output_limit() { return case_output_limit.value_or(kDefaultOutputLimit); }
+
+OutputLimitScope::OutputLimitScope(std::size_t limit) : previous_(case_output_limit) { case_output_limit = limit; }
+
+OutputLimitScope::~OutputLimitScope() { case_output_limit = previous_; }
 
 Excerpt excerpt_of(std::string_view bytes, std::size_t limit) {
     if (bytes.size() <= limit) return Excerpt{bytes, 0, {}};

@@ -22,9 +22,22 @@ inline constexpr const char* kOutputLimitVariable = "GOLDEN_OUTPUT_LIMIT";
 // empty: the default. An unusable value gives an error text naming the variable.
 Result<std::size_t, std::string> parse_output_limit(std::optional<std::string_view> value);
 
-// The limit the live environment sets, read afresh at every call; the default
-// when the value is unusable (a run refuses such a value when it starts).
+// The limit of the case running on the calling thread, which the run hands
+// each case from its settings; the default outside a case.
 std::size_t output_limit();
+
+// Gives the calling thread the output limit of the case it runs, for as long
+// as the scope lives.
+class OutputLimitScope {
+public:
+    explicit OutputLimitScope(std::size_t limit);
+    ~OutputLimitScope();
+    OutputLimitScope(const OutputLimitScope&) = delete;
+    OutputLimitScope& operator=(const OutputLimitScope&) = delete;
+
+private:
+    std::optional<std::size_t> previous_;
+};
 
 // What of `bytes` stays in view under `limit`: the first half of the limit
 // and the last half, neither of them cut inside a UTF-8 character.

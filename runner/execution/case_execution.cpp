@@ -104,6 +104,7 @@ namespace {
 CompletedCase run_case_once(const SelectedCase& selected, const CaseRunSettings& settings) {
     CaptureScope capture(settings.capture);
     CaseColoursScope colours(settings.colours);
+    OutputLimitScope limit(settings.output_limit);
     auto start = std::chrono::steady_clock::now();
     Bencher once(Bencher::Mode::SingleRun);
     CaseEnding ending = call_case_function(selected.desc.descriptor.case_fn, once);

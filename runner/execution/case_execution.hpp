@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "runner/base/output_limit.hpp"
 #include "runner/cases/bencher.hpp"
 #include "runner/cases/output_colours.hpp"
 #include "runner/execution/classify_outcome.hpp"
@@ -17,6 +18,8 @@ struct CaseRunSettings {
     std::optional<TimeLimits> time_limits;
     // What the case's own output may colour itself with (output_colours).
     OutputColours colours;
+    // The bytes shown of each output stream (output_limit).
+    std::size_t output_limit = kDefaultOutputLimit;
 };
 
 // Calls a case function and reports how it ended. Failures that escape the

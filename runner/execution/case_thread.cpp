@@ -3,16 +3,10 @@
 #include "runner/execution/case_thread.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
-
-#include "runner/base/environment.hpp"
 
 namespace golden {
 
 namespace {
-
-constexpr std::size_t kDefaultStackSize = 2'097'152;
 
 void thread_entry(void* argument) {
     std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
@@ -21,17 +15,10 @@ void thread_entry(void* argument) {
 
 }  // namespace
 
-std::size_t case_stack_size() {
-    static const std::size_t size = [] {
-        auto value = read_environment_variable("TEST_MIN_STACK");
-        if (!value) return kDefaultStackSize;
-        std::size_t parsed = 0;
-        auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), parsed);
-        if (error != std::errc() || end != value->data() + value->size()) return kDefaultStackSize;
-        // A stack too small for a case would crash the whole run.
-        return std::max(parsed, kMinimumCaseStackSize);
-    }();
-    return size;
+std::size_t case_stack_size(std::optional<std::size_t> asked) {
+    if (!asked) return kDefaultCaseStackSize;
+    // A stack too small for a case would crash the whole run.
+    return std::max(*asked, kMinimumCaseStackSize);
 }
 
 CaseThread::CaseThread(CaseThread&& other) noexcept
@@ -39,9 +26,9 @@ CaseThread::CaseThread(CaseThread&& other) noexcept
 
 CaseThread::~CaseThread() { join(); }
 
-Result<CaseThread, IoError> CaseThread::start(std::function<void()> body) {
+Result<CaseThread, IoError> CaseThread::start(std::size_t stack_size, std::function<void()> body) {
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
-    auto started = platform::start_thread(case_stack_size(), thread_entry, owned.get());
+    auto started = platform::start_thread(stack_size, thread_entry, owned.get());
     if (!started) return Err{std::move(started).error()};
     owned.release();  // the thread owns its body now
     CaseThread thread;

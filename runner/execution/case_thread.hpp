@@ -18,11 +18,12 @@ namespace golden {
 // The smallest stack a case thread gets: enough for a case body with its
 // checks, failure report and backtrace, also under the sanitizers.
 inline constexpr std::size_t kMinimumCaseStackSize = 512 * 1024;
+// The stack size of case threads unless one is asked for.
+inline constexpr std::size_t kDefaultCaseStackSize = 2'097'152;
 
-// The stack size of case threads: TEST_MIN_STACK when it holds a decimal byte
-// count (raised to kMinimumCaseStackSize), else 2,097,152 bytes. Read once per
-// process.
-std::size_t case_stack_size();
+// The stack size of case threads: the asked size (TEST_MIN_STACK's byte
+// count) raised to kMinimumCaseStackSize, else 2,097,152 bytes.
+std::size_t case_stack_size(std::optional<std::size_t> asked);
 
 class CaseThread {
 public:
@@ -31,7 +32,7 @@ public:
     ~CaseThread();  // joins when still joinable
 
     // Starts `body` on a new thread. WouldBlock errors mean "no thread for now".
-    static Result<CaseThread, IoError> start(std::function<void()> body);
+    static Result<CaseThread, IoError> start(std::size_t stack_size, std::function<void()> body);
 
     // Waits until the thread has ended.
     void join();

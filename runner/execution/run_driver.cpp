@@ -121,7 +121,8 @@ private:
             queue_->send(ignored_result(selected));
             return std::nullopt;
         }
-        CaseRunSettings run_settings{!options_.no_capture, options_.time_limits, settings_.case_colours};
+        CaseRunSettings run_settings{!options_.no_capture, options_.time_limits, settings_.case_colours,
+                                     settings_.output_limit};
         // Nothing here can throw: run_ordinary_case catches every failure of
         // the case, running out of memory included, the name is borrowed and
         // the queue has room for the result. (An exception escaping a thread
@@ -139,7 +140,7 @@ private:
             clear_current_thread_name();
             queue->send(std::move(completed));
         };
-        auto thread = CaseThread::start([body] { body(true); });
+        auto thread = CaseThread::start(settings_.case_stack_size, [body] { body(true); });
         if (thread.ok()) {
             threads_.emplace(selected.id, std::move(thread.value()));
             return std::nullopt;

@@ -12,7 +12,9 @@
 #include "runner/report/report_formatter.hpp"
 #include "runner/values/result.hpp"
 #include "runner/base/runner_failure.hpp"
+#include "runner/base/output_limit.hpp"
 #include "runner/cases/output_colours.hpp"
+#include "runner/execution/case_thread.hpp"
 
 namespace golden {
 
@@ -30,6 +32,10 @@ struct RunSettings {
     // What the cases' own output may colour itself with, decided with the
     // report's colours.
     OutputColours case_colours;
+    // The bytes shown of each output stream of a case (output_limit).
+    std::size_t output_limit = kDefaultOutputLimit;
+    // The stack size of case threads (case_stack_size).
+    std::size_t case_stack_size = kDefaultCaseStackSize;
 };
 
 // Runs the selected cases of `table`, reporting every event to `report` (the

@@ -4,18 +4,17 @@
 #include "runner/execution/run_suite.hpp"
 
 #include <iostream>
-#include <limits>
 
 #include "runner/base/environment.hpp"
-#include "runner/base/output_limit.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/capture/route_inheritance.hpp"
 #include "runner/capture/runner_failure_report.hpp"
-#include "runner/base/decimal_number.hpp"
+#include "runner/cli/environment_settings.hpp"
 #include "runner/cli/options.hpp"
+#include "runner/execution/case_thread.hpp"
 #include "runner/execution/concurrency.hpp"
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
@@ -59,9 +58,8 @@ void report_run_error(const RunError& error) {
 
 // The fixed error line of a log file that cannot be created does not name
 // it; with GOLDEN_EXPLAIN on, a line after it does.
-void explain_log_file_failure(const RunOptions& options, const Environment& environment) {
-    std::optional<std::string> explain = environment.get("GOLDEN_EXPLAIN");
-    if (!options.logfile || !explain || *explain == "0") return;
+void explain_log_file_failure(const RunOptions& options, const EnvironmentSettings& settings) {
+    if (!options.logfile || !settings.explain) return;
     (void)write_console_stderr("GOLDEN_EXPLAIN: the log file " + utf8_of(*options.logfile) +
                                " (--logfile) could not be created\n");
 }
@@ -89,36 +87,13 @@ bool touch_shard_status_file(const RunOptions& options) {
     return true;
 }
 
-// GOLDEN_SLOWEST=N: how many of the slowest cases to list after the summary
-// of a console report; nothing when unset or empty.
-Result<std::size_t, RunnerFailure> slowest_count(const Environment& environment) {
-    std::optional<std::string> value = environment.get("GOLDEN_SLOWEST");
-    if (!value || value->empty()) return std::size_t{0};
-    auto count = parse_decimal(*value);
-    if (!count.ok() || count.value() == 0 || count.value() > std::numeric_limits<std::size_t>::max()) {
-        return Err{RunnerFailure("GOLDEN_SLOWEST is `" + *value + "`, should be a positive integer.")};
-    }
-    return static_cast<std::size_t>(count.value());
-}
-
 // Report, log file and start instant, then the run. Answers the exit status;
 // an interruption is the caller's to see.
 ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescriptor> table,
-                         const Environment& environment) {
+                         const Environment& environment, const EnvironmentSettings& environment_settings) {
     auto concurrency = determine_concurrency(options, environment);
     if (!concurrency.ok()) {
         report_runner_failure(concurrency.error());
-        return kFailure;
-    }
-    auto slowest = slowest_count(environment);
-    if (!slowest.ok()) {
-        report_runner_failure(slowest.error());
-        return kFailure;
-    }
-    // Read again wherever a stream is shown; refused here, before any case runs.
-    std::optional<std::string> limit_value = environment.get(kOutputLimitVariable);
-    if (auto limit = parse_output_limit(limit_value); !limit.ok()) {
-        report_runner_failure(RunnerFailure(limit.error()));
         return kFailure;
     }
     RunColours colours = decide_run_colours(options, environment);
@@ -127,7 +102,7 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
     auto report = report_with_log(*formatter, options.logfile);
     if (!report.ok()) {
         report_io_error(report.error());
-        explain_log_file_failure(options, environment);
+        explain_log_file_failure(options, environment_settings);
         return kFailure;
     }
     // Report files: one more listener beside the console report, refused
@@ -145,9 +120,9 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
         report.value().add_listener(std::move(listener));
     }
     const bool console_format = options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse;
-    if (slowest.value() != 0 && console_format) {
+    if (environment_settings.slowest != 0 && console_format) {
         report.value().add_listener(
-            std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), slowest.value()));
+            std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), environment_settings.slowest));
     }
 
     // Started before any case: it cleans up after a runner that is killed.
@@ -163,6 +138,8 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
         else report_run_error(error);
     };
     settings.case_colours = std::move(colours.for_cases);
+    settings.output_limit = environment_settings.output_limit;
+    settings.case_stack_size = case_stack_size(environment_settings.min_stack);
     auto outcome = execute_run(options, table, report.value(), settings);
     // Interrupted or broken off: the report files get the cases that finished.
     if (files) {
@@ -199,6 +176,13 @@ SuiteEnding list_or_run(std::span<const std::string> args, std::span<const CaseD
         return kFailure;
     }
     const RunOptions& options = std::get<RunOptions>(answer);
+    // The runner's settings, taken from the one snapshot of the environment
+    // above; an unusable value stops the run before it lists or runs anything.
+    auto settings = read_environment_settings(environment);
+    if (!settings) {
+        (void)write_console_stderr("error: " + settings.error() + "\n");
+        return kFailure;
+    }
     if (options.logfile) (void)write_console_stderr("warning: `--logfile` is deprecated");
 
     if (options.list) {
@@ -206,7 +190,7 @@ SuiteEnding list_or_run(std::span<const std::string> args, std::span<const CaseD
         auto report = report_with_log(*writer, options.logfile);
         if (!report.ok()) {
             report_io_error(report.error());
-            explain_log_file_failure(options, environment);
+            explain_log_file_failure(options, settings.value());
             return kFailure;
         }
         if (auto error = list_cases_to(options, table, report.value()); error.failed()) {
@@ -222,11 +206,11 @@ SuiteEnding list_or_run(std::span<const std::string> args, std::span<const CaseD
     platform::install_interruption_handlers();
     ExitWithStatus status;
     if (options.no_capture) {
-        status = run_cases(options, table, environment);
+        status = run_cases(options, table, environment, settings.value());
     } else {
         FatalFailureHook hook;
         RouteInheritance inheritance;
-        status = run_cases(options, table, environment);
+        status = run_cases(options, table, environment, settings.value());
     }
     const int signal = platform::interruption_signal();
     platform::restore_interruption_handlers();

@@ -7,6 +7,7 @@
 
 #include "golden/case_files/case_file_runner.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "selftest/suite_test_support.hpp"
 
@@ -63,13 +64,13 @@ TEST(CaseFileEntries, ANameThatIsNoRegularFileFailsItsCaseSayingWhy) {
 }
 
 TEST(CaseFileEntries, ASignalIsRecordedAndMatchedByItsName) {
-    ScopedEnvironmentVariable no_approve("GOLDEN_APPROVE", std::nullopt);
+    suite::ToolkitSettingsScope no_approve{suite::ToolkitSettings{}};
     suite::SandboxHome scratch = check_ok(suite::create_temporary_directory());
     const fs::path killed = scratch.path() / "killed.case";
     const std::string command = "$ " + fake() + " 'signal 9'\n";
     std::ofstream(killed) << command;
     {
-        ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+        suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
         EXPECT_EQ(failure_message_of([&] { run_case_file(killed); }), std::nullopt);
     }
     EXPECT_EQ(read_text(killed), command + "? SIGKILL\n");
@@ -88,7 +89,7 @@ TEST(CaseFileEntries, ASignalIsRecordedAndMatchedByItsName) {
 // Approving writes through a link to the file it names and leaves a
 // read-only file alone, with an error naming it.
 TEST(CaseFileEntries, ApproveWritesThroughALinkAndRefusesAReadOnlyFile) {
-    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", "1");
+    suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
     suite::SandboxHome scratch = check_ok(suite::create_temporary_directory());
     const fs::path dir = scratch.path();
     const std::string command = "$ " + fake() + " 'out hi\\n'\n";

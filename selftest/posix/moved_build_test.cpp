@@ -7,6 +7,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
 
 namespace golden::suite {
 namespace {
@@ -27,8 +28,7 @@ TEST(MovedBuild, ACaseUsesTheGoldenFilesAndToolOfTheNamedProjectDirectory) {
 
     ScopedEnvironmentVariable project("GOLDEN_PROJECT_DIR", copy.path().string());
     ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
-    ScopedEnvironmentVariable explain("GOLDEN_EXPLAIN", "1");
-    ScopedEnvironmentVariable approve("GOLDEN_APPROVE", std::nullopt);
+    ToolkitSettingsScope explain{ToolkitSettings{.explain = true}};
     testing::CaseRun run = testing::run_registered_case("golden_list_empty");
 
     EXPECT_FALSE(run.passed);

@@ -7,6 +7,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "golden/run_explanation.hpp"
 
 namespace golden::suite {
@@ -39,8 +40,7 @@ TEST(NamedPaths, AnUnusableToolIsNamedWithWhatIsWrongWithIt) {
         for (bool explain : {false, true}) {
             SCOPED_TRACE(row.tool.string() + (explain ? ", explained" : ""));
             ScopedEnvironmentVariable binary("VESK_BINARY", row.tool.string());
-            ScopedEnvironmentVariable explaining("GOLDEN_EXPLAIN",
-                                                 explain ? std::optional<std::string>("1") : std::nullopt);
+            ToolkitSettingsScope explaining{ToolkitSettings{.explain = explain}};
             CaseRun run = testing::run_registered_case("golden_stop_nonexistent");
             EXPECT_FALSE(run.passed);
             EXPECT_EQ(run.message, "failed to run vesk.sh stop nosuchid: " + row.error);

@@ -15,6 +15,7 @@
 #include "golden/case_files/case_file_format.hpp"
 #include "runner/values/result.hpp"
 #include "runner/base/case_descriptor.hpp"
+#include "runner/base/environment.hpp"
 
 namespace golden::case_files {
 
@@ -35,9 +36,11 @@ struct CaseFileEntry {
 // drops out of the run.
 [[nodiscard]] Result<std::vector<CaseFileEntry>, std::string> find_case_files(const std::filesystem::path& directory);
 
-// The case files of the directory GOLDEN_CASE_FILES names; nothing when the
-// variable is unset or empty; an error text when it names no directory.
-[[nodiscard]] Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment();
+// The case files of the directory GOLDEN_CASE_FILES names in `environment`;
+// nothing when the variable is unset or empty; an error text when it names
+// no directory.
+[[nodiscard]] Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment(
+    const Environment& environment);
 
 // Makes `entries` the case files that run_named_case_file finds. Called once
 // before the run starts; read-only while cases run.
