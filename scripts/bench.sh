@@ -94,8 +94,8 @@ echo "| CPU time per start | $(per_start "$(median "${list_times[@]}")") µs | $
 # Case files at scale: the suite listing and running many one-command case
 # files (`$ true`, `? 0`), each count against a smaller one measured
 # alternately, ROUNDS rounds, min/median/max of each. Whole-process CPU time
-# (user + system, the tools' included: the same per case on both sides) and
-# peak resident memory, from wait4.
+# (user + system, the tools' included: the same per case on both sides) from
+# wait4, and the suite's peak resident memory from GNU time.
 #   case_files_at_scale ROUNDS
 case_files_at_scale() {
   local rounds=${1:-7}
@@ -119,12 +119,18 @@ def measure(args, case_files):
     env.pop("GOLDEN_CASE_FILES", None)
     if case_files:
         env["GOLDEN_CASE_FILES"] = case_files
+    # The peak through GNU time, whose small process starts the suite: a
+    # child forked from this interpreter would carry its size into the peak.
+    peak_file = os.path.join(work, "peak")
     with open(os.devnull, "wb") as null:
-        child = subprocess.Popen([suite] + args, stdout=null, stderr=null, env=env)
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file, suite] + args,
+                                 stdout=null, stderr=null, env=env)
         _, status, usage = os.wait4(child.pid, 0)
     if status != 0:
         sys.exit("golden_vesk %s with %s ended with status %d" % (" ".join(args), case_files, status))
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1]) * 1024
+    return usage.ru_utime + usage.ru_stime, peak
 
 def alternate(a, b):
     pairs = []
