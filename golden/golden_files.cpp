@@ -83,8 +83,10 @@ std::filesystem::path golden_file(std::string_view base, std::string_view extens
     return golden_dir() / (std::string(base) + std::string(extension));
 }
 
-std::string repository_path(const std::filesystem::path& file) {
-    std::filesystem::path relative = file.lexically_relative(golden_root());
+std::string repository_path(const std::filesystem::path& file) { return repository_path(file, golden_root()); }
+
+std::string repository_path(const std::filesystem::path& file, const std::filesystem::path& root) {
+    std::filesystem::path relative = file.lexically_relative(root);
     if (relative.empty() || *relative.begin() == "..") return utf8_of(file);
     return relative.generic_string();
 }

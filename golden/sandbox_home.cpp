@@ -95,14 +95,15 @@ void SandboxHome::remove() noexcept {
         std::this_thread::sleep_for(kRemovalRetryPause);
         removed = platform::remove_tree(path_);
     }
+    // The lock file once the directory is gone, then the guard's
+    // registration, which covers both until then.
+    platform::unlock_temp_directory(path_, std::exchange(in_use_lock_, platform::kNoFile), removed.ok());
     // Runs in destructors: an allocation that fails here loses a message or
     // the guard's release, never the run.
     try {
         platform::release_directory(utf8_of(path_));
     } catch (...) {
     }
-    // The lock file last, once the directory is gone.
-    platform::unlock_temp_directory(path_, std::exchange(in_use_lock_, platform::kNoFile), removed.ok());
     if (removed.failed()) {
         // Never fails the case, but is never dropped either: it lands in the
         // case's output and, as the case's output is shown only when it

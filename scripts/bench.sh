@@ -90,3 +90,83 @@ echo "| figure | --list | hello world | ratio (median) | ratio (least) | command
 echo "|---|---:|---:|---:|---:|---|"
 echo "| CPU time per start | $(per_start "$(median "${list_times[@]}")") µs | $(per_start "$(median "${hello_times[@]}")") µs |" \
   "$(median "${ratios[@]}")× | $(least "${ratios[@]}")× | \`bash scripts/bench.sh\` |"
+
+# Case files at scale: the suite listing and running many one-command case
+# files (`$ true`, `? 0`), each count against a smaller one measured
+# alternately, ROUNDS rounds, min/median/max of each. Whole-process CPU time
+# (user + system, the tools' included: the same per case on both sides) from
+# wait4, and the suite's peak resident memory from GNU time.
+#   case_files_at_scale ROUNDS
+case_files_at_scale() {
+  local rounds=${1:-7}
+  echo
+  echo "## Case files at scale ($rounds alternating rounds, min / median / max)"
+  python3 - "$release/golden_vesk" "$rounds" <<'PY'
+import os, shutil, statistics, subprocess, sys, tempfile
+suite, rounds = sys.argv[1], int(sys.argv[2])
+work = tempfile.mkdtemp(prefix="golden-case-files-bench-")
+
+def directory(count):
+    path = os.path.join(work, str(count))
+    os.mkdir(path)
+    for i in range(count):
+        with open(os.path.join(path, "c%05d.case" % i), "w") as f:
+            f.write("$ true\n? 0\n")
+    return path
+
+def measure(args, case_files):
+    env = dict(os.environ)
+    env.pop("GOLDEN_CASE_FILES", None)
+    if case_files:
+        env["GOLDEN_CASE_FILES"] = case_files
+    # The peak through GNU time, whose small process starts the suite: a
+    # child forked from this interpreter would carry its size into the peak.
+    peak_file = os.path.join(work, "peak")
+    with open(os.devnull, "wb") as null:
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file, suite] + args,
+                                 stdout=null, stderr=null, env=env)
+        _, status, usage = os.wait4(child.pid, 0)
+    if status != 0:
+        sys.exit("golden_vesk %s with %s ended with status %d" % (" ".join(args), case_files, status))
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1]) * 1024
+    return usage.ru_utime + usage.ru_stime, peak
+
+def alternate(a, b):
+    pairs = []
+    for round in range(rounds):
+        first, second = (a, b) if round % 2 == 0 else (b, a)
+        x = measure(*first)
+        y = measure(*second)
+        pairs.append((x, y) if round % 2 == 0 else (y, x))
+    return pairs
+
+def spread(values, scale, digits):
+    return " / ".join("%.*f" % (digits, v * scale) for v in (min(values), statistics.median(values), max(values)))
+
+try:
+    dirs = {count: directory(count) for count in (200, 1000, 10000)}
+    name_bytes = len("golden_file_c00000")
+    print("| figure | subject | floor | ratio | rounds |")
+    print("|---|---:|---:|---:|---:|")
+    for count in (1000, 10000):
+        pairs = alternate((["--list"], dirs[count]), (["--list"], None))
+        cpu = [(s[0] - f[0]) / count for s, f in pairs]
+        memory = [(s[1] - f[1]) / count - name_bytes for s, f in pairs]
+        ratio = [s[0] / f[0] for s, f in pairs]
+        print("| `--list` of %d case files: CPU per file beyond the nine cases' listing | %s µs | - | %s× (to the nine cases) | %d |"
+              % (count, spread(cpu, 1e6, 1), spread(ratio, 1, 2), rounds))
+        print("| `--list` of %d case files: peak memory per file beyond its %d-byte name | %s B | - | - | %d |"
+              % (count, name_bytes, spread(memory, 1, 0), rounds))
+    # Only the case files run (the filter), so the nine cases weigh on neither side.
+    pairs = alternate((["golden_file_"], dirs[10000]), (["golden_file_"], dirs[200]))
+    per_case = [(s[0] / 10000, f[0] / 200) for s, f in pairs]
+    print("| run of 10,000 one-command case files against 200: CPU per case | %s µs | %s µs | %s× | %d |"
+          % (spread([s for s, _ in per_case], 1e6, 0), spread([f for _, f in per_case], 1e6, 0),
+             spread([s / f for s, f in per_case], 1, 3), rounds))
+finally:
+    shutil.rmtree(work)
+PY
+}
+
+case_files_at_scale 7

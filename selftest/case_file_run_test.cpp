@@ -221,6 +221,38 @@ TEST_F(CaseFileRun, TheCaseFunctionFindsItsFileByTheCaseName) {
     install_case_files({});
 }
 
+// Entries installed in any order are found by name, among many whose names
+// share a beginning, and a name that is only the start of one finds none.
+TEST_F(CaseFileRun, InstalledEntriesInAnyOrderAreFoundByTheirWholeName) {
+    std::vector<CaseFileEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        const std::string stem = "file_" + std::to_string((i * 17) % 40);
+        entries.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + stem, file(stem + ".case"),
+                                        "broken on purpose: " + stem});
+    }
+    std::reverse(entries.begin(), entries.end() - 10);
+    install_case_files(entries);
+    auto run_as = [](const std::string& name) {
+        return failure_message_of([&] {
+            set_current_thread_name(name);
+            run_named_case_file();
+        });
+    };
+    for (int i : {0, 1, 7, 10, 23, 39}) {
+        const std::string stem = "file_" + std::to_string(i);
+        auto failed = run_as(std::string(kCaseNamePrefix) + stem);
+        ASSERT_TRUE(failed) << stem;
+        EXPECT_TRUE(failed->ends_with("/" + stem + ".case is broken on purpose: " + stem)) << *failed;
+    }
+    for (const char* unknown : {"golden_file_file_", "golden_file_file_400", "golden_file_a", "golden_file_z"}) {
+        auto failed = run_as(unknown);
+        ASSERT_TRUE(failed) << unknown;
+        EXPECT_TRUE(contains(*failed, std::string("no case file is installed for the case ") + unknown)) << *failed;
+    }
+    clear_current_thread_name();
+    install_case_files({});
+}
+
 // The fake tool as a case file's program, its actions as its arguments.
 std::string fake() { return "'" + suite::testing::fake_tool_path().string() + "'"; }
 

@@ -243,6 +243,10 @@ namespace {
 // or a link to one.
 std::string not_a_case_file(const fs::directory_entry& entry) {
     std::error_code error;
+    // The listing's own record of the type answers for a regular file, so
+    // that listing many case files asks the system nothing more per file.
+    if (entry.is_regular_file(error) && !error) return {};
+    error.clear();
     const fs::file_status status = entry.status(error);
     if (error) {
         if (error == std::errc::too_many_symbolic_link_levels) return "a symbolic link loop";
@@ -287,37 +291,60 @@ Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment(cons
     return find_case_files(path_from_utf8(*directory));
 }
 
-void install_case_files(std::vector<CaseFileEntry> entries) { installed_case_files() = std::move(entries); }
+void install_case_files(std::vector<CaseFileEntry> entries) {
+    // Sorted by name, so that each case finds its file by a binary search;
+    // find_case_files hands them in sorted already.
+    auto by_name = [](const CaseFileEntry& a, const CaseFileEntry& b) { return a.name < b.name; };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_name)) std::stable_sort(entries.begin(), entries.end(), by_name);
+    installed_case_files() = std::move(entries);
+}
 
 std::vector<CaseDescriptor> case_file_descriptors(const std::vector<CaseFileEntry>& entries) {
     std::vector<CaseDescriptor> descriptors;
+    descriptors.reserve(entries.size());
+    // The project directory is looked up once, not once per file.
+    const fs::path root = suite::golden_root();
     for (const CaseFileEntry& entry : entries) {
         CaseDescriptor descriptor;
         descriptor.name = entry.name;
-        descriptor.source_path = suite::repository_path(entry.file);
+        descriptor.source_path = suite::repository_path(entry.file, root);
         descriptor.start_line = descriptor.end_line = 1;
         descriptor.start_col = descriptor.end_col = 1;
         descriptor.kind = CaseKind::Integration;
         descriptor.case_fn = &run_named_case_file;
         descriptors.push_back(std::move(descriptor));
     }
-    std::sort(descriptors.begin(), descriptors.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    auto by_name = [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; };
+    if (!std::is_sorted(descriptors.begin(), descriptors.end(), by_name)) {
+        std::sort(descriptors.begin(), descriptors.end(), by_name);
+    }
     return descriptors;
 }
 
 std::vector<CaseDescriptor> with_case_files(std::span<const CaseDescriptor> cases,
                                             const std::vector<CaseFileEntry>& entries) {
-    std::vector<CaseDescriptor> all(cases.begin(), cases.end());
+    std::vector<CaseDescriptor> all;
+    all.reserve(cases.size() + entries.size());
+    all.insert(all.end(), cases.begin(), cases.end());
+    const auto middle = static_cast<std::ptrdiff_t>(all.size());
     for (CaseDescriptor& descriptor : case_file_descriptors(entries)) all.push_back(std::move(descriptor));
-    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    // Two sorted lists are merged in one pass; the suite's own case stays
+    // first where names are equal, as a stable sort keeps it.
+    auto by_name = [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; };
+    if (std::is_sorted(all.begin(), all.begin() + middle, by_name)) {
+        std::inplace_merge(all.begin(), all.begin() + middle, all.end(), by_name);
+    } else {
+        std::stable_sort(all.begin(), all.end(), by_name);
+    }
     return all;
 }
 
 FailureText run_named_case_file() {
     const std::string name = current_thread_name();
     const std::vector<CaseFileEntry>& entries = installed_case_files();
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
-    if (found == entries.end()) fail("no case file is installed for the case " + name);
+    auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                  [](const CaseFileEntry& entry, const std::string& wanted) { return entry.name < wanted; });
+    if (found == entries.end() || found->name != name) fail("no case file is installed for the case " + name);
     if (!found->problem.empty()) fail(suite::repository_path(found->file) + " is " + found->problem);
     run_case_file(found->file);
     return std::nullopt;

@@ -30,6 +30,8 @@ std::filesystem::path golden_file(std::string_view base, std::string_view extens
 // The file's path under golden_root() with forward slashes, such as
 // "tests/golden/tool/setup.exitcode"; the full path for a file elsewhere.
 std::string repository_path(const std::filesystem::path& file);
+// The same under `root`, for many files at once: golden_root() looked up once.
+std::string repository_path(const std::filesystem::path& file, const std::filesystem::path& root);
 
 // For the suite's own tests, which must never rewrite the project's golden
 // files: while it lives, golden_root() is `root`. Process-wide, so only for

@@ -28,9 +28,14 @@ CaseThread::~CaseThread() { join(); }
 
 Result<CaseThread, IoError> CaseThread::start(std::size_t stack_size, std::function<void()> body) {
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
-    auto started = platform::start_thread(stack_size, thread_entry, owned.get());
+    auto started = start(stack_size, thread_entry, owned.get());
+    if (started.ok()) owned.release();  // the thread owns its body now
+    return started;
+}
+
+Result<CaseThread, IoError> CaseThread::start(std::size_t stack_size, void (*entry)(void*), void* argument) {
+    auto started = platform::start_thread(stack_size, entry, argument);
     if (!started) return Err{std::move(started).error()};
-    owned.release();  // the thread owns its body now
     CaseThread thread;
     thread.handle_ = started.value();
     thread.joinable_ = true;

@@ -33,6 +33,9 @@ public:
 
     // Starts `body` on a new thread. WouldBlock errors mean "no thread for now".
     static Result<CaseThread, IoError> start(std::size_t stack_size, std::function<void()> body);
+    // Starts `entry(argument)` on a new thread, allocating nothing for the
+    // body; `argument` must outlive the thread.
+    static Result<CaseThread, IoError> start(std::size_t stack_size, void (*entry)(void*), void* argument);
 
     // Waits until the thread has ended.
     void join();

@@ -29,6 +29,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What a case's thread is handed: borrowed from the driver, which joins
+// every case thread before it lets go of the queue and the cases.
+struct CaseJob {
+    ResultQueue<CompletedCase>* queue = nullptr;
+    const SelectedCase* selected = nullptr;
+    const CaseRunSettings* settings = nullptr;
+};
+
+// Runs the case and hands in its result. Nothing here can throw:
+// run_ordinary_case catches every failure of the case, running out of memory
+// included, the name is borrowed and the queue has room for the result. (An
+// exception escaping a thread would end the process through std::terminate.)
+// Handing in the result is the thread's last act, so once the result is in,
+// nothing can change the case's outcome.
+void run_case_job(const CaseJob& job, bool fresh_thread) {
+    // The thread borrows its name from the case list, which outlives the
+    // thread: naming needs no memory.
+    name_current_thread_after(job.selected->desc.name());
+    if (fresh_thread) platform::install_alternate_signal_stack_on_fresh_thread();
+    else platform::install_alternate_signal_stack();
+    CompletedCase completed = run_ordinary_case(*job.selected, *job.settings);
+    clear_current_thread_name();
+    job.queue->send(std::move(completed));
+}
+
+void run_case_job_on_fresh_thread(void* job) { run_case_job(*static_cast<const CaseJob*>(job), true); }
+
 bool stops_fail_fast(const Outcome& outcome) {
     return outcome.kind == OutcomeKind::Failed || outcome.kind == OutcomeKind::FailedWithMessage ||
            outcome.kind == OutcomeKind::TimeLimitFailed;
@@ -37,7 +64,10 @@ bool stops_fail_fast(const Outcome& outcome) {
 class RunDriver {
 public:
     RunDriver(const RunOptions& options, ReportFormatter& formatter, const RunSettings& settings)
-        : options_(options), formatter_(formatter), settings_(settings) {}
+        : options_(options),
+          formatter_(formatter),
+          settings_(settings),
+          case_settings_{!options.no_capture, options.time_limits, settings.case_colours, settings.output_limit} {}
 
     Result<bool, RunError> run(std::span<const CaseDescriptor> table) {
         // Ordinary stream output of cases must go through the capture routing.
@@ -121,32 +151,20 @@ private:
             queue_->send(ignored_result(selected));
             return std::nullopt;
         }
-        CaseRunSettings run_settings{!options_.no_capture, options_.time_limits, settings_.case_colours,
-                                     settings_.output_limit};
-        // Nothing here can throw: run_ordinary_case catches every failure of
-        // the case, running out of memory included, the name is borrowed and
-        // the queue has room for the result. (An exception escaping a thread
-        // would end the process through std::terminate.) Handing in
-        // the result is the thread's last act, so once the result is in,
-        // nothing can change the case's outcome.
-        auto body = [queue = queue_, cases = cases_, index, run_settings](bool fresh_thread) {
-            const SelectedCase& selected = (*cases)[index];
-            // The thread borrows its name from the shared case list, which
-            // this body holds until the thread ends: naming needs no memory.
-            name_current_thread_after(selected.desc.name());
-            if (fresh_thread) platform::install_alternate_signal_stack_on_fresh_thread();
-            else platform::install_alternate_signal_stack();
-            CompletedCase completed = run_ordinary_case(selected, run_settings);
-            clear_current_thread_name();
-            queue->send(std::move(completed));
-        };
-        auto thread = CaseThread::start(settings_.case_stack_size, [body] { body(true); });
+        // The job lives in the driver's table of running cases until the
+        // thread has been joined; the table's entries never move.
+        auto entry = threads_.try_emplace(selected.id).first;
+        RunningCase& running = entry->second;
+        running.job = CaseJob{queue_.get(), &selected, &case_settings_};
+        auto thread = CaseThread::start(settings_.case_stack_size, run_case_job_on_fresh_thread, &running.job);
         if (thread.ok()) {
-            threads_.emplace(selected.id, std::move(thread.value()));
+            running.thread.emplace(std::move(thread.value()));
             return std::nullopt;
         }
+        const CaseJob job = running.job;
+        threads_.erase(entry);
         if (thread.error().kind == IoErrorKind::WouldBlock) {
-            body(false);
+            run_case_job(job, false);
             return std::nullopt;
         }
         return RunError(RunnerFailure("failed to spawn thread to run test: " + message_text(thread.error())));
@@ -167,8 +185,7 @@ private:
     void join_case_thread(std::size_t id) {
         auto thread = threads_.find(id);
         if (thread != threads_.end()) {
-            thread->second.join();
-            threads_.erase(thread);
+            threads_.erase(thread);  // joins it
         }
     }
 
@@ -263,12 +280,20 @@ private:
     const RunOptions& options_;
     ReportFormatter& formatter_;
     RunSettings settings_;
+    // The same for every ordinary case; each case's job points at it.
+    const CaseRunSettings case_settings_;
     RunSummary summary_;
-    // Shared with the case threads, so that a case abandoned by --fail-fast
-    // can still hand in its result after the driver has moved on.
+    // Case threads hand their results in here and read their cases from
+    // cases_ through their jobs; a case abandoned by --fail-fast still hands
+    // in its result, as the driver joins every case thread before these go.
     std::shared_ptr<ResultQueue<CompletedCase>> queue_ = std::make_shared<ResultQueue<CompletedCase>>();
     std::shared_ptr<const std::vector<SelectedCase>> cases_;  // the ordinary cases, in start order
-    std::map<std::size_t, CaseThread> threads_;
+    // A running case's thread and the job it was handed, by the case's id.
+    struct RunningCase {
+        CaseJob job;
+        std::optional<CaseThread> thread;
+    };
+    std::map<std::size_t, RunningCase> threads_;
     bool stopped_early_ = false;
 };
 

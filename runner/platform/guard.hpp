@@ -26,9 +26,11 @@ void guard_process_group(std::intptr_t group) noexcept;
 void release_process_group(std::intptr_t group) noexcept;
 
 // Registers and unregisters a directory the guard removes with everything
-// in it (or a directory's lock file, which it removes after the directories
-// and only once that directory is gone), should the runner end while it is
-// registered. Paths too long for one message are not registered.
+// in it, should the runner end while it is registered; after the directories
+// it removes each one's lock file (the directory's path followed by
+// ".sandbox-lock"), only once that directory is gone, so that one message
+// covers a sandbox and its lock. Paths too long for one message are not
+// registered.
 void guard_directory(std::string_view path) noexcept;
 void release_directory(std::string_view path) noexcept;
 

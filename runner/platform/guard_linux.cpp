@@ -278,8 +278,8 @@ void end_marked_tools(const GuardTables& tables) {
 
 constexpr char kLockSuffix[] = ".sandbox-lock";
 
-// Removes the registered directory `path` with everything in it; registered
-// files (the directories' lock files) are left for remove_lock_file.
+// Removes the registered directory `path` with everything in it; its lock
+// file beside it is left for remove_lock_file.
 void remove_directory(const char* path) {
     struct stat status {};
     if (::lstat(path, &status) != 0 || !S_ISDIR(status.st_mode)) return;
@@ -290,18 +290,18 @@ void remove_directory(const char* path) {
     (void)::rmdir(path);
 }
 
-// Removes the registered lock file `path` once the directory it locks is
-// gone: one left behind (too deep, or made while the directories went) keeps
-// its lock file, unlocked now, so that a later run removes it.
-void remove_lock_file(const char* path) {
-    const std::size_t length = std::strlen(path);
+// Removes the lock file of the registered directory `directory` once that
+// directory is gone: one left behind (too deep, or made while the directories
+// went) keeps its lock file, unlocked now, so that a later run removes it.
+void remove_lock_file(const char* directory) {
+    const std::size_t length = std::strlen(directory);
     const std::size_t suffix = sizeof kLockSuffix - 1;
+    char path[kMaxPayload + sizeof kLockSuffix];
+    if (length + suffix >= sizeof path) return;
+    std::memcpy(path, directory, length);
+    std::memcpy(path + length, kLockSuffix, sizeof kLockSuffix);
     struct stat status {};
-    if (::lstat(path, &status) != 0 || S_ISDIR(status.st_mode)) return;
-    if (length <= suffix || std::strcmp(path + length - suffix, kLockSuffix) != 0) return;
-    char directory[kMaxPayload + 1];
-    std::memcpy(directory, path, length - suffix);
-    directory[length - suffix] = '\0';
+    if (::lstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
     if (::lstat(directory, &status) == 0 || errno != ENOENT) return;
     (void)::unlink(path);
 }

@@ -99,6 +99,18 @@ IoResult<std::optional<std::string>> clear_files(int dir) {
         }
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+#if defined(DT_DIR) && defined(DT_UNKNOWN)
+        // Where the listing tells a file from a directory, a file goes
+        // without a look at it first. One replaced by a directory meanwhile
+        // refuses (EISDIR, or EPERM on some systems) and is looked at below.
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) {
+            if (::unlinkat(dir, name, 0) == 0 || errno == ENOENT) continue;
+            if (errno != EISDIR && errno != EPERM) {
+                failure = IoError::from_errno(errno);
+                continue;
+            }
+        }
+#endif
         struct stat status {};
         if (::fstatat(dir, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) failure = IoError::from_errno(errno);

@@ -23,8 +23,8 @@ struct TempDirectory {
 // Creates a directory named ".tmp" followed by six random characters in
 // `base`, readable by the current user only, and answers its absolute path.
 // Where the system has them, its lock file (the directory's name followed by
-// ".sandbox-lock", beside it) is made, locked and registered with the guard
-// first, and the directory only then: a run that dies at any moment leaves
+// ".sandbox-lock", beside it) is made and locked first, and the directory
+// only then: a run that dies at any moment leaves
 // no directory without its lock file. While a run uses the directory, the
 // lock goes with the process however it ends, so a later run can tell a
 // directory whose owner died (together with its guard) from one in use,

@@ -2,8 +2,8 @@
 // as an anonymous file (O_TMPFILE), locked, and only then given its name, so
 // no other run ever sees it unlocked while its owner lives: a run that finds
 // it unlocked knows the owner is gone. The directory is made after its lock
-// file has its name and its registration with the guard, and the lock file
-// goes after the directory: there is never a directory of ours without its
+// file has its name, and the lock file goes after the directory (the guard,
+// told of the directory by its owner, removes the lock file after it too): there is never a directory of ours without its
 // lock file. flock locks belong to the open file, which is close-on-exec, so
 // no tool and no guard holds one.
 //
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include "runner/platform/guard.hpp"
 #include "runner/platform/remove_tree.hpp"
 
 namespace golden::platform {
@@ -69,9 +69,14 @@ bool is_temp_directory_name(std::string_view name) {
 
 std::string random_name() {
     static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
+    // One generator for the process, seeded once: every case runs on a new
+    // thread, and seeding one per thread cost each case a read of the
+    // system's random source. A name taken meanwhile is only tried again.
+    static std::mutex generator_lock;
+    static std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
     std::string name = ".tmp";
+    std::lock_guard lock(generator_lock);
     for (int i = 0; i < 6; ++i) name += kCharacters[pick(generator)];
     return name;
 }
@@ -118,8 +123,13 @@ IoResult<int> open_base(const std::filesystem::path& base) {
 // that exists is never replaced (EEXIST).
 bool link_open_file(int fd, int base_fd, const std::string& name) {
     // Allowed to privileged processes only; the /proc path works for everyone.
-    if (::linkat(fd, "", base_fd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno == EEXIST) return false;
+    // Once refused, it is not asked for again.
+    static std::atomic<bool> empty_path_refused{false};
+    if (!empty_path_refused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", base_fd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno == EEXIST) return false;
+        if (errno == ENOENT || errno == EPERM) empty_path_refused.store(true, std::memory_order_relaxed);
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), base_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
@@ -194,7 +204,6 @@ IoResult<TempDirectory> create_unique_temp_directory_in(const std::filesystem::p
         const std::string name = random_name();
         const std::string lock_name = name + std::string(kLockSuffix);
         TempDirectory made{base / name, kNoFile};
-        const std::string lock_path = (base / lock_name).string();
 
         // A lock file beside another program's directory of that name would
         // hand that directory to the sweeper, should this run die now.
@@ -211,7 +220,6 @@ IoResult<TempDirectory> create_unique_temp_directory_in(const std::filesystem::p
             // after a crash.
             ::close(lock.release());
         }
-        if (lock.fd >= 0) guard_directory(lock_path);
         if (::mkdirat(base_fd.fd, name.c_str(), 0700) == 0) {
             made.lock = lock.release();
             return made;
@@ -219,10 +227,7 @@ IoResult<TempDirectory> create_unique_temp_directory_in(const std::filesystem::p
         failure = errno;
         // The name is taken by a directory that is not ours, or nothing can
         // be made: this lock file locks nothing.
-        if (lock.fd >= 0) {
-            ::unlinkat(base_fd.fd, lock_name.c_str(), 0);
-            release_directory(lock_path);
-        }
+        if (lock.fd >= 0) ::unlinkat(base_fd.fd, lock_name.c_str(), 0);
     }
     return Err{creation_error(IoError::from_errno(failure), base)};
 }
@@ -237,7 +242,6 @@ void unlock_temp_directory(const std::filesystem::path& directory, NativeFile lo
         if (directory_gone && ::lstat(directory.c_str(), &found) != 0 && errno == ENOENT) {
             ::unlink(lock_path.c_str());
         }
-        release_directory(lock_path.string());
     } catch (...) {
     }
     // Unlocked only once the name is gone, so no other run takes it for a
