@@ -254,6 +254,15 @@ class Checker:
                         self.fault(path, number, f"the variable or name {name} is found nowhere in the code")
                 for word in span.split():
                     self.check_path_word(path, number, word)
+            # A table row that starts with options, as the README's table of
+            # options and variables does, names options of the runner.
+            if text.startswith("|"):
+                first_cell = text.split("|")[1]
+                for span in re.findall(r"`([^`]+)`", first_cell):
+                    for word in span.split():
+                        option = word.split("=", 1)[0]
+                        if re.fullmatch(r"--?[A-Za-z][\w-]*", option) and option not in self.runner_options():
+                            self.fault(path, number, f"golden_vesk has no option {option} (see its --help)")
             for target in re.findall(r"\]\(([^)\s]+)\)", text):
                 self.check_link(path, number, target)
 
