@@ -273,7 +273,11 @@ class Checker:
             if name not in self.built_programs():
                 self.fault(path, number, f"no CMakeLists.txt of the project builds {name} ({word})")
             return
-        if not word.startswith(PATH_ROOTS) or re.search(r"[<>{}$*?\[]|\.\.\.", word):
+        if not word.startswith(PATH_ROOTS) or re.search(r"[<>{}$?\[]|\.\.\.", word):
+            return
+        if "*" in word:
+            if not any(ROOT.glob(word)):
+                self.fault(path, number, f"the pattern {word} matches no file")
             return
         # A path names what exists (in the project, or as the package installs
         # its headers), or a new file in a folder that exists (an example's).

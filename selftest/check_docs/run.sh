@@ -130,6 +130,8 @@ printf '# prose\n\nOpen `runner/no_such_folder/x.cpp`.\n' >"$work/prose_path.md"
 expect_fault prose_path 3 'the path runner/no_such_folder/x.cpp does not exist'
 printf '# prose\n\n| option | what |\n|---|---|\n| `--test-threads N`, `--jobs N` | cases at once |\n' >"$work/prose_option.md"
 expect_fault prose_option 5 'golden_vesk has no option --jobs'
+printf '# prose\n\nOpen `runner/platform/no_such_*.cpp`.\n' >"$work/prose_pattern.md"
+expect_fault prose_pattern 3 'the pattern runner/platform/no_such_*.cpp matches no file'
 printf '# prose\n\nSee [there](prose_path.md#no-such-heading).\n' >"$work/prose_anchor.md"
 expect_fault prose_anchor 3 'names no heading'
 printf '# prose\n\nSee [there](no_such_file.md).\n' >"$work/prose_link.md"
