@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds target/release and prints the figures of the README's performance
-# section as table rows: the runner's per-case overhead and memory, the cost of
+# Builds target/release and prints the figures of docs/performance.md
+# as table rows: the runner's per-case overhead and memory, the cost of
 # capturing large output (against a two-pipe cat; a passing case and the
 # failing report of a standard-output mismatch against the floor of keeping
 # the bytes), and the start-up of a listing against a hello world built and
@@ -31,7 +31,7 @@ echo "## Capture against a two-pipe cat: \`target/release/golden_capture_bench $
 
 echo
 echo "## Capture against the floor of keeping the bytes (5 alternating rounds)"
-# The table rows of the README: the figure, the subject, the floor, the ratio
+# The table rows of docs/performance.md: the figure, the subject, the floor, the ratio
 # (median of the per-round ratios) and the command that measures it.
 floor_command="target/release/golden_capture_floor_bench --mib=$capture_mib --mismatch-mib=$mismatch_mib --rounds=5"
 $floor_command --benchmark_format=json |
