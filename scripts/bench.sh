@@ -39,8 +39,8 @@ echo "## Memory per case at 100k cases: \`target/release/golden_bench --memory 1
 "$release/golden_bench" --memory 100000
 
 echo
-echo "## Capture against a two-pipe cat: \`target/release/golden_capture_bench $capture_mib 3\`"
-"$release/golden_capture_bench" "$capture_mib" 3
+echo "## Capture against a two-pipe cat: \`target/release/golden_capture_bench $capture_mib 7\`"
+"$release/golden_capture_bench" "$capture_mib" 7
 
 echo
 echo "## Capture end to end against the floor of keeping the bytes"
@@ -50,12 +50,15 @@ echo "## Capture end to end against the floor of keeping the bytes"
 # files are written into the build directory, so that the command beside
 # each row runs as printed.
 capture_cases
-capture_common="env GOLDEN_CASE_FILES=$release/bench_cases PATH=$release:\$PATH $release/golden_alternating_bench --rounds=7"
+# The case files' commands run in their sandbox: the writer is found on PATH
+# by an absolute directory.
+tools=$(pwd)/$release
+capture_common="env GOLDEN_CASE_FILES=$release/bench_cases PATH=\$PWD/$release:\$PATH $release/golden_alternating_bench --rounds=7"
 echo
 echo "Passing case, $capture_mib MiB on each stream:"
 echo
 passing_command="$capture_common --bytes=$((capture_mib * 2 * 1048576)) $release/golden_vesk --exact golden_file_capture_pass --vs $release/golden_capture_floor golden_output_writer $capture_mib marker"
-GOLDEN_CASE_FILES=$release/bench_cases PATH=$release:$PATH "$release/golden_alternating_bench" --rounds=7 \
+GOLDEN_CASE_FILES=$release/bench_cases PATH=$tools:$PATH "$release/golden_alternating_bench" --rounds=7 \
   --bytes=$((capture_mib * 2 * 1048576)) --command="$passing_command" \
   "$release/golden_vesk" --exact golden_file_capture_pass \
   --vs "$release/golden_capture_floor" golden_output_writer "$capture_mib" marker
@@ -63,7 +66,7 @@ echo
 echo "Failing report of a standard-output mismatch, $mismatch_mib MiB of standard output:"
 echo
 failing_command="$capture_common --subject-status=101 --bytes=$((mismatch_mib * 1048576)) $release/golden_vesk --exact golden_file_capture_mismatch --vs $release/golden_capture_floor --show=1048576 golden_output_writer $mismatch_mib stdout"
-GOLDEN_CASE_FILES=$release/bench_cases PATH=$release:$PATH "$release/golden_alternating_bench" --rounds=7 \
+GOLDEN_CASE_FILES=$release/bench_cases PATH=$tools:$PATH "$release/golden_alternating_bench" --rounds=7 \
   --subject-status=101 --bytes=$((mismatch_mib * 1048576)) --command="$failing_command" \
   "$release/golden_vesk" --exact golden_file_capture_mismatch \
   --vs "$release/golden_capture_floor" --show=1048576 golden_output_writer "$mismatch_mib" stdout
