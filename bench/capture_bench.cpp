@@ -5,7 +5,7 @@
 // child process of its own so that its peak memory is its own; the rounds
 // alternate the variants, and each ratio is the median of the per-round ones.
 //
-//   golden_capture_bench [MIB [ROUNDS]]   default 256 MiB per stream, 3 rounds
+//   golden_capture_bench [MIB [ROUNDS]]   default 256 MiB per stream, 7 rounds
 //   golden_capture_bench --mismatch MIB   one failing comparison of MIB of
 //                                         standard output with the empty
 //                                         expectation; prints its seconds
@@ -144,10 +144,16 @@ Sample run_child(const Command& command, double captured_bytes) {
     return sample;
 }
 
-double median(std::vector<double> values) {
+// "1.15 (1.02–1.31)": the median over the rounds and, in brackets, the least
+// and the greatest value.
+std::string spread(std::vector<double> values, const char* format) {
     std::sort(values.begin(), values.end());
     std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    std::string pattern = std::string(format) + " (" + format + "–" + format + ")";
+    char text[128];
+    std::snprintf(text, sizeof text, pattern.c_str(), median, values.front(), values.back());
+    return text;
 }
 
 std::size_t parse_count(const char* text) {
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
         give_up("usage: golden_capture_bench [MIB [ROUNDS]] | --mismatch MIB");
     }
     std::size_t mebibytes = args.size() >= 1 ? parse_count(argv[1]) : 256;
-    std::size_t rounds = args.size() >= 2 ? parse_count(argv[2]) : 3;
+    std::size_t rounds = args.size() >= 2 ? parse_count(argv[2]) : 7;
     mebibytes_text = std::to_string(mebibytes);
     double captured = 2.0 * static_cast<double>(mebibytes) * 1024 * 1024;
 
@@ -198,11 +204,13 @@ int main(int argc, char** argv) {
         pass_memory.push_back(passed.bytes_per_byte);
         fail_memory.push_back(failed.bytes_per_byte);
     }
-    std::printf("| %zu MiB on each stream | time | peak memory per captured byte |\n", mebibytes);
-    std::printf("|---|---:|---:|\n");
-    std::printf("| two-pipe cat | %.2f s | |\n", median(cat_seconds));
-    std::printf("| passing case | %.2f× the cat | %.2f bytes |\n", median(pass_ratio), median(pass_memory));
-    std::printf("| failing case, output in the message | %.2f× the cat | %.2f bytes |\n", median(fail_ratio),
-                median(fail_memory));
+    std::printf("| %zu MiB on each stream | time: median (min–max) | peak memory per captured byte | rounds |\n",
+                mebibytes);
+    std::printf("|---|---:|---:|---:|\n");
+    std::printf("| two-pipe cat | %s s | | %zu |\n", spread(cat_seconds, "%.2f").c_str(), rounds);
+    std::printf("| passing case | %s× the cat | %s bytes | %zu |\n", spread(pass_ratio, "%.2f").c_str(),
+                spread(pass_memory, "%.2f").c_str(), rounds);
+    std::printf("| failing case, output in the message | %s× the cat | %s bytes | %zu |\n",
+                spread(fail_ratio, "%.2f").c_str(), spread(fail_memory, "%.2f").c_str(), rounds);
     return 0;
 }

@@ -1,15 +1,17 @@
 // The run driver's per-case cost against the floor it cannot beat: creating
-// and joining one thread with the same stack size. Floor and runner are
-// measured in alternating batches in the same process, and each figure is the
-// median of the per-round ratios, so that a noisy, shared machine moves both
-// sides of a ratio alike.
+// and joining one thread with the same stack size, with the system's thread
+// calls and nothing else. Floor and runner are measured in alternating
+// batches in the same process, and each ratio is taken round by round and
+// shown as its median with its least and greatest value, so that a noisy,
+// shared machine moves both sides of a ratio alike and shows how much it did.
 //
 //   golden_bench [CASES...]      default: 1000 10000 100000
 //   golden_bench --memory [CASES]  default: 100000
 //
 // For every case count, at concurrency 1 and 2:
-//   floor    CASES threads that do nothing, started and joined CONCURRENCY at a
-//            time
+//   floor    CASES threads that do nothing, created and joined with the
+//            system's calls, CONCURRENCY of them running: the next is
+//            started as soon as the oldest has ended and been joined
 //   runner   one run of CASES no-op cases at that concurrency, through the
 //            real driver, with a formatter that writes nothing
 // and prints the wall-clock and CPU time per case of each, their ratios, the
@@ -24,7 +26,7 @@
 // the run's admitted cases, and for the JUnit report its entries too, each
 // measured as copying the table once. Each figure is the peak resident size during the work less
 // what was resident before it, the allocator's free memory given back first,
-// the median of three alternating rounds.
+// over seven alternating rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "bench/process_memory.hpp"
+#include "bench/thread_floor.hpp"
 #include "runner/execution/case_thread.hpp"
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
@@ -110,19 +113,11 @@ Cost measure(Work&& work) {
     std::exit(1);
 }
 
-// `cases` no-op threads, `concurrency` started and then joined at a time.
+// `cases` no-op threads with the case threads' stack size, `concurrency` of
+// them running.
 Cost floor_batch(std::size_t cases, std::size_t concurrency) {
     return measure([&] {
-        std::vector<CaseThread> threads;
-        threads.reserve(concurrency);
-        for (std::size_t started = 0; started < cases;) {
-            for (std::size_t i = 0; i < concurrency && started < cases; ++i, ++started) {
-                auto thread = CaseThread::start(kDefaultCaseStackSize, [] {});
-                if (!thread.ok()) give_up("thread creation failed");
-                threads.push_back(std::move(thread.value()));
-            }
-            threads.clear();  // joins them
-        }
+        if (!bench::run_empty_threads(cases, concurrency, kDefaultCaseStackSize)) give_up("thread creation failed");
     });
 }
 
@@ -146,22 +141,41 @@ RunnerBatch runner_batch(const std::vector<CaseDescriptor>& table, std::size_t c
     return {cost, kept};
 }
 
-double median(std::vector<double> values) {
+// The least, the median and the greatest of a figure over the rounds.
+struct Spread {
+    double least = 0;
+    double median = 0;
+    double most = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {values.front(), median, values.back()};
+}
+
+double median(std::vector<double> values) { return spread_of(std::move(values)).median; }
+
+// "1.15× (1.02–1.31)": the median and, in brackets, the least and the greatest.
+std::string shown(const Spread& spread, const char* format, const char* unit) {
+    char text[160];
+    std::string pattern = std::string(format) + unit + " (" + format + "–" + format + unit + ")";
+    std::snprintf(text, sizeof text, pattern.c_str(), spread.median, spread.least, spread.most);
+    return text;
 }
 
 struct Row {
     std::size_t cases;
     std::size_t concurrency;
-    double floor_wall_us;
-    double runner_wall_us;
-    double wall_ratio;
-    double cpu_ratio;
-    double floor_switches_per_case;
-    double runner_switches_per_case;
-    double kept_bytes_per_case;
+    std::size_t rounds;
+    Spread floor_wall_us;
+    Spread runner_wall_us;
+    Spread wall_ratio;
+    Spread cpu_ratio;
+    Spread floor_switches_per_case;
+    Spread runner_switches_per_case;
+    Spread kept_bytes_per_case;
 };
 
 Row measure_row(std::size_t cases, std::size_t concurrency, std::size_t rounds) {
@@ -189,13 +203,14 @@ Row measure_row(std::size_t cases, std::size_t concurrency, std::size_t rounds) 
     }
     return {cases,
             concurrency,
-            median(floor_wall),
-            median(runner_wall),
-            median(wall_ratio),
-            median(cpu_ratio),
-            median(floor_switches),
-            median(runner_switches),
-            median(kept)};
+            rounds,
+            spread_of(floor_wall),
+            spread_of(runner_wall),
+            spread_of(wall_ratio),
+            spread_of(cpu_ratio),
+            spread_of(floor_switches),
+            spread_of(runner_switches),
+            spread_of(kept)};
 }
 
 class DiscardingOutput : public ByteOutput {
@@ -239,7 +254,8 @@ void print_memory_rows(std::size_t cases) {
     };
     run();  // warms up the allocator's arenas and the thread stack cache
     std::vector<double> floor, listing, running, junit;
-    for (std::size_t round = 0; round < 3; ++round) {
+    constexpr std::size_t kRounds = 7;
+    for (std::size_t round = 0; round < kRounds; ++round) {
         floor.push_back(peak_growth(copy_table));
         listing.push_back(peak_growth(list));
         running.push_back(peak_growth(run));
@@ -247,9 +263,9 @@ void print_memory_rows(std::size_t cases) {
     }
     const double per_case = 1.0 / static_cast<double>(cases);
     const double copy = median(floor) * per_case;
-    std::printf("| cases | what | peak per case | descriptor copies held | floor: their size per case | "
+    std::printf("| cases | what | rounds | peak per case | descriptor copies held | floor: their size per case | "
                 "beyond the copies |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|\n");
     struct Subject {
         const char* what;
         const std::vector<double>& peaks;
@@ -257,10 +273,12 @@ void print_memory_rows(std::size_t cases) {
     };
     for (const Subject& subject : {Subject{"listing", listing, 0}, Subject{"running", running, 1},
                                    Subject{"running, JUnit report", junit, 2}}) {
-        const double peak = median(subject.peaks) * per_case;
+        Spread peak = spread_of(subject.peaks);
+        for (double* value : {&peak.least, &peak.median, &peak.most}) *value *= per_case;
         const double copies = copy * subject.copies;
-        std::printf("| %zu | %s | %.0f bytes | %d | %.0f bytes | %.0f bytes |\n", cases, subject.what, peak,
-                    subject.copies, copies, peak > copies ? peak - copies : 0.0);
+        std::printf("| %zu | %s | %zu | %s | %d | %.0f bytes | %.0f bytes |\n", cases, subject.what, kRounds,
+                    shown(peak, "%.0f", " bytes").c_str(), subject.copies, copies,
+                    peak.median > copies ? peak.median - copies : 0.0);
     }
 }
 
@@ -290,17 +308,20 @@ int main(int argc, char** argv) {
     }
     if (counts.empty()) counts = {1000, 10000, 100000};
 
-    std::printf("| cases | concurrency | floor per case | runner per case | wall ratio | CPU ratio | "
+    std::printf("| cases | concurrency | rounds | floor per case | runner per case | wall ratio | CPU ratio | "
                 "waits per case, floor | waits per case, runner | kept per passed case |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (std::size_t cases : counts) {
-        // Fewer rounds for the long batches; the median needs at least three.
-        std::size_t rounds = cases >= 100000 ? 3 : cases >= 10000 ? 5 : 9;
+        // Fewer rounds for the long batches; every figure is the median of at least seven.
+        std::size_t rounds = cases >= 10000 ? 7 : 9;
         for (std::size_t concurrency : {std::size_t{1}, std::size_t{2}}) {
             Row row = measure_row(cases, concurrency, rounds);
-            std::printf("| %zu | %zu | %.1f µs | %.1f µs | %.2f× | %.2f× | %.2f | %.2f | %.0f bytes |\n", row.cases,
-                        row.concurrency, row.floor_wall_us, row.runner_wall_us, row.wall_ratio, row.cpu_ratio,
-                        row.floor_switches_per_case, row.runner_switches_per_case, row.kept_bytes_per_case);
+            std::printf("| %zu | %zu | %zu | %s | %s | %s | %s | %s | %s | %s |\n", row.cases, row.concurrency,
+                        row.rounds, shown(row.floor_wall_us, "%.1f", " µs").c_str(),
+                        shown(row.runner_wall_us, "%.1f", " µs").c_str(), shown(row.wall_ratio, "%.2f", "×").c_str(),
+                        shown(row.cpu_ratio, "%.2f", "×").c_str(), shown(row.floor_switches_per_case, "%.2f", "").c_str(),
+                        shown(row.runner_switches_per_case, "%.2f", "").c_str(),
+                        shown(row.kept_bytes_per_case, "%.0f", " bytes").c_str());
             std::fflush(stdout);
         }
     }

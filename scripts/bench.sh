@@ -2,10 +2,11 @@
 # Builds target/release and prints the figures of docs/performance.md
 # as table rows: the runner's per-case overhead and memory, the cost of
 # capturing large output (against a two-pipe cat; a passing case and the
-# failing report of a standard-output mismatch against the floor of keeping
-# the bytes), and the start-up of a listing against a hello world built and
-# linked as the suite is. Each figure compares a floor and a subject measured
-# alternately in the same session.
+# failing report of a standard-output mismatch, run by the suite's executable,
+# against the floor of keeping the bytes), and the start-up of a listing
+# against a hello world linked exactly as the suite is. Each figure compares a
+# floor and a subject measured alternately in the same session, and shows its
+# median, its least and greatest value, and the number of rounds.
 #   scripts/bench.sh [CAPTURE_MIB [MISMATCH_MIB]]
 #       default 256 MiB on each stream, and 512 MiB of standard output for
 #       the failing report of a standard-output mismatch
@@ -14,9 +15,21 @@ cd "$(dirname "$0")/.."
 capture_mib=${1:-256}
 mismatch_mib=${2:-512}
 bash scripts/build.sh target/release -DCMAKE_BUILD_TYPE=Release -- \
-  golden_bench golden_capture_bench golden_capture_floor_bench golden_output_writer golden_hello golden_vesk \
+  golden_bench golden_capture_bench golden_output_writer golden_hello golden_vesk \
+  golden_alternating_bench golden_capture_floor \
   >/dev/null
 release=target/release
+
+# The two case files of the end-to-end capture figures, in
+# $release/bench_cases: a passing case (any standard output, the standard
+# error ending in the marker line END, status 0) and a standard-output
+# mismatch (output where none is expected).
+capture_cases() {
+  mkdir -p "$release/bench_cases"
+  printf '%s\n' "\$ golden_output_writer $capture_mib marker" '> [...]' '! [...]' '! END' '? 0' \
+    >"$release/bench_cases/capture_pass.case"
+  printf '%s\n' "\$ golden_output_writer $mismatch_mib stdout" '? 0' >"$release/bench_cases/capture_mismatch.case"
+}
 
 echo "## Per-case overhead: \`target/release/golden_bench\`"
 "$release/golden_bench"
@@ -26,70 +39,47 @@ echo "## Memory per case at 100k cases: \`target/release/golden_bench --memory 1
 "$release/golden_bench" --memory 100000
 
 echo
-echo "## Capture against a two-pipe cat: \`target/release/golden_capture_bench $capture_mib 3\`"
-"$release/golden_capture_bench" "$capture_mib" 3
+echo "## Capture against a two-pipe cat: \`target/release/golden_capture_bench $capture_mib 7\`"
+"$release/golden_capture_bench" "$capture_mib" 7
 
 echo
-echo "## Capture against the floor of keeping the bytes (5 alternating rounds)"
-# The table rows of docs/performance.md: the figure, the subject, the floor, the ratio
-# (median of the per-round ratios) and the command that measures it.
-floor_command="target/release/golden_capture_floor_bench --mib=$capture_mib --mismatch-mib=$mismatch_mib --rounds=5"
-$floor_command --benchmark_format=json |
-  python3 -c '
-import json, sys
-command = sys.argv[1]
-runs = {run["name"].split("/")[0]: run for run in json.load(sys.stdin)["benchmarks"]}
-for run in runs.values():
-    if run.get("error_occurred"):
-        sys.exit("golden_capture_floor_bench: " + run.get("error_message", "failed"))
-def row(figure, subject, floor, ratio, unit, digits):
-    print(f"| {figure} | {subject:.{digits}f} {unit} | {floor:.{digits}f} {unit} | {ratio:.{digits}f}× | `{command}` |")
-def table(name, title):
-    run = runs[name]
-    label = run["label"]
-    print()
-    print(f"| {label} | {title} | floor | ratio | command |")
-    print("|---|---:|---:|---:|---|")
-    row("wall time", run["subject_s"], run["floor_s"], run["wall_ratio"], "s", 2)
-    row("CPU time of the suite", run["subject_cpu_s"], run["floor_cpu_s"], run["cpu_ratio"], "s", 2)
-    row("peak memory per captured byte", run["B_per_B"], run["floor_B_per_B"],
-        run["B_per_B"] / run["floor_B_per_B"], "B", 3)
-table("BM_CapturePassingCase", "passing case")
-table("BM_StdoutMismatchReport", "failing report")
-' "$floor_command"
+echo "## Capture end to end against the floor of keeping the bytes"
+# The suite's own executable runs a golden case file whose command is the
+# writer (with its sandbox, its guard and its report), against a program
+# that only spawns the writer, reads both pipes and keeps the bytes. The case
+# files are written into the build directory, so that the command beside
+# each row runs as printed.
+capture_cases
+# The case files' commands run in their sandbox: the writer is found on PATH
+# by an absolute directory.
+tools=$(pwd)/$release
+capture_common="env GOLDEN_CASE_FILES=$release/bench_cases PATH=\$PWD/$release:\$PATH $release/golden_alternating_bench --rounds=7"
+echo
+echo "Passing case, $capture_mib MiB on each stream:"
+echo
+passing_command="$capture_common --bytes=$((capture_mib * 2 * 1048576)) $release/golden_vesk --exact golden_file_capture_pass --vs $release/golden_capture_floor golden_output_writer $capture_mib marker"
+GOLDEN_CASE_FILES=$release/bench_cases PATH=$tools:$PATH "$release/golden_alternating_bench" --rounds=7 \
+  --bytes=$((capture_mib * 2 * 1048576)) --command="$passing_command" \
+  "$release/golden_vesk" --exact golden_file_capture_pass \
+  --vs "$release/golden_capture_floor" golden_output_writer "$capture_mib" marker
+echo
+echo "Failing report of a standard-output mismatch, $mismatch_mib MiB of standard output:"
+echo
+failing_command="$capture_common --subject-status=101 --bytes=$((mismatch_mib * 1048576)) $release/golden_vesk --exact golden_file_capture_mismatch --vs $release/golden_capture_floor --show=1048576 golden_output_writer $mismatch_mib stdout"
+GOLDEN_CASE_FILES=$release/bench_cases PATH=$tools:$PATH "$release/golden_alternating_bench" --rounds=7 \
+  --subject-status=101 --bytes=$((mismatch_mib * 1048576)) --command="$failing_command" \
+  "$release/golden_vesk" --exact golden_file_capture_mismatch \
+  --vs "$release/golden_capture_floor" --show=1048576 golden_output_writer "$mismatch_mib" stdout
 
 echo
-echo "## Start-up: --list against hello world (200 starts per batch, 9 alternating batches)"
-# CPU time (user + system) of the 200 processes of one batch, in microseconds;
-# on a shared machine it moves far less than the wall clock.
-batch_cpu() {
-  local TIMEFORMAT='%3U %3S' spent
-  spent=$( { time (for _ in $(seq 200); do "$@" >/dev/null; done) ; } 2>&1 )
-  awk -v t="$spent" 'BEGIN { split(t, p, " "); printf "%.0f", (p[1] + p[2]) * 1e6 }'
-}
-ratios=()
-hello_times=()
-list_times=()
-for round in $(seq 9); do
-  # Alternate which side goes first, so that neither always follows the other.
-  if ((round % 2 == 1)); then
-    hello=$(batch_cpu "$release/golden_hello")
-    list=$(batch_cpu "$release/golden_vesk" --list)
-  else
-    list=$(batch_cpu "$release/golden_vesk" --list)
-    hello=$(batch_cpu "$release/golden_hello")
-  fi
-  hello_times+=("$hello")
-  list_times+=("$list")
-  ratios+=("$(awk -v a="$list" -v b="$hello" 'BEGIN { printf "%.3f", a / b }')")
-done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-least() { printf '%s\n' "$@" | sort -g | head -n 1; }
-per_start() { awk -v t="$1" 'BEGIN { printf "%.0f", t / 200 }'; }
-echo "| figure | --list | hello world | ratio (median) | ratio (least) | command |"
-echo "|---|---:|---:|---:|---:|---|"
-echo "| CPU time per start | $(per_start "$(median "${list_times[@]}")") µs | $(per_start "$(median "${hello_times[@]}")") µs |" \
-  "$(median "${ratios[@]}")× | $(least "${ratios[@]}")× | \`bash scripts/bench.sh\` |"
+echo "## Start-up: --list against hello world linked alike (200 starts per round, 9 alternating rounds)"
+# Both executables are linked alike (checked here, and by the CTest test
+# startup_floor_linked_alike); each process is started by posix_spawn and
+# reaped by wait4, with no shell between.
+bash scripts/check-linked-alike.sh "$release/golden_vesk" "$release/golden_hello" >/dev/null
+startup_command="$release/golden_alternating_bench --rounds=9 --starts=200 $release/golden_vesk --list --vs $release/golden_hello"
+"$release/golden_alternating_bench" --rounds=9 --starts=200 --command="$startup_command" \
+  "$release/golden_vesk" --list --vs "$release/golden_hello"
 
 # Case files at scale: the suite listing and running many one-command case
 # files (`$ true`, `? 0`), each count against a smaller one measured
