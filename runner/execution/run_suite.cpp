@@ -20,8 +20,6 @@
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
-#include "runner/platform/guard.hpp"
-#include "runner/platform/process_descendants.hpp"
 #include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
@@ -150,11 +148,6 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
             std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), slowest.value()));
     }
 
-    // Started before any case: it cleans up after a runner that is killed.
-    platform::start_guard();
-    // Tools' processes that escape their process group become the suite's,
-    // to be ended with the tool.
-    platform::adopt_orphaned_descendants();
     RunSettings settings;
     settings.concurrency = concurrency.value();
     // Reported at once; the end waits for running cases.
