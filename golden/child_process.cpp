@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runner/base/output_limit.hpp"
+#include "runner/base/run_under_way.hpp"
 #include "golden/platform/guard.hpp"
 #include "golden/platform/launched_processes.hpp"
 #include "golden/platform/process_descendants.hpp"
@@ -105,12 +106,14 @@ IoResult<CommandOutput> run_captured(const Command& command) {
     if (platform::run_cancelled()) {
         return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
     }
-    // Started with the first tool, never by a run without one (once per
+    // Started with a run's first tool, never by a run without one (once per
     // process): the guard, which ends the tools of a runner that is killed,
     // and the adoption of the processes that leave a tool's group, to be
     // ended with the tool.
-    platform::start_guard();
-    platform::adopt_orphaned_descendants();
+    if (run_under_way()) {
+        platform::start_guard();
+        platform::adopt_orphaned_descendants();
+    }
     auto started = platform::start_process(
         platform::ProcessCommand{command.program, command.args, command.env, command.input,
                                  command.working_directory});

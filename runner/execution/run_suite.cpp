@@ -8,6 +8,7 @@
 
 #include "runner/base/environment.hpp"
 #include "runner/base/output_limit.hpp"
+#include "runner/base/run_under_way.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
@@ -148,6 +149,8 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
             std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), slowest.value()));
     }
 
+    // The toolkit starts the guard with the run's first tool or sandbox.
+    RunUnderWay this_run;
     RunSettings settings;
     settings.concurrency = concurrency.value();
     // Reported at once; the end waits for running cases.
