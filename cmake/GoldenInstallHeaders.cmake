@@ -6,7 +6,8 @@
 # every include of one is rewritten to match.
 #
 # Only what a consumer can reach is installed: the seed headers and,
-# transitively, every runner header they include. A header that no public
+# transitively, every runner header and every toolkit platform header
+# (golden/platform, installed as it is named) they include. A header that no public
 # one includes stays in the source tree.
 #
 # Inputs (set by the install code before this script runs):
@@ -22,12 +23,14 @@ cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 
 # The destination path of a public header: runner/x → golden/runner/x,
-# include/golden/x → golden/x.
+# include/golden/x → golden/x, golden/platform/x → golden/platform/x.
 function(golden_installed_name source_path out)
   if(source_path MATCHES "^include/(golden/.*)$")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   elseif(source_path MATCHES "^runner/")
     set(${out} "golden/${source_path}" PARENT_SCOPE)
+  elseif(source_path MATCHES "^golden/platform/")
+    set(${out} "${source_path}" PARENT_SCOPE)
   else()
     message(FATAL_ERROR "not a public header: ${source_path}")
   endif()
@@ -54,10 +57,15 @@ while(pending)
     list(APPEND pending "${included}")
   endforeach()
   # An internal toolkit header (golden/ in the source tree, not include/golden)
-  # would be missing from the prefix.
+  # would be missing from the prefix. The toolkit's platform headers
+  # (golden/platform) that a public header includes are public too.
   string(REGEX MATCHALL "#include [\"<]golden/[^\">]+[\">]" toolkit_includes "${text}")
   foreach(line IN LISTS toolkit_includes)
     string(REGEX REPLACE "^#include [\"<](golden/[^\">]+)[\">]$" "\\1" included "${line}")
+    if(included MATCHES "^golden/platform/")
+      list(APPEND pending "${included}")
+      continue()
+    endif()
     if(NOT EXISTS "${GOLDEN_SOURCE_DIR}/include/${included}")
       message(FATAL_ERROR "${header} includes ${included}, which is not public")
     endif()

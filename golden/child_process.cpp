@@ -1,7 +1,7 @@
 // The tool launcher's policy, the same on every system: the time limit, the
 // grace period after the tool's exit, cancellation, when the tool's process
 // tree is ended, and how the result is put together. The system's part
-// (start, wait-or-read, end the tree, wait for the exit) is runner/platform's.
+// (start, wait-or-read, end the tree, wait for the exit) is golden/platform's.
 #include "golden/child_process.hpp"
 
 #include <algorithm>
@@ -9,7 +9,10 @@
 #include <utility>
 
 #include "runner/base/output_limit.hpp"
-#include "runner/platform/launched_processes.hpp"
+#include "runner/base/run_under_way.hpp"
+#include "golden/platform/guard.hpp"
+#include "golden/platform/launched_processes.hpp"
+#include "golden/platform/process_descendants.hpp"
 
 namespace golden::suite {
 
@@ -102,6 +105,14 @@ WatchEnd watch_child(platform::ChildProcess& child, Watch& watch) {
 IoResult<CommandOutput> run_captured(const Command& command) {
     if (platform::run_cancelled()) {
         return Err{IoError::custom(IoErrorKind::Interrupted, "the run was cancelled before the tool could start")};
+    }
+    // Started with a run's first tool, never by a run without one (once per
+    // process): the guard, which ends the tools of a runner that is killed,
+    // and the adoption of the processes that leave a tool's group, to be
+    // ended with the tool.
+    if (run_under_way()) {
+        platform::start_guard();
+        platform::adopt_orphaned_descendants();
     }
     auto started = platform::start_process(
         platform::ProcessCommand{command.program, command.args, command.env, command.input,

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/windows_command_line.hpp"
 
 namespace golden::suite {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "runner/platform/process.hpp"
+#include "golden/platform/process.hpp"
 #include "runner/values/io_error.hpp"
 #include "golden/child_process.hpp"
 #include "golden/cmd_quoting.hpp"

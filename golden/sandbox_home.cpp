@@ -9,13 +9,14 @@
 
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/output_capture.hpp"
+#include "runner/base/run_under_way.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "runner/platform/files.hpp"
-#include "runner/platform/guard.hpp"
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/guard.hpp"
+#include "golden/platform/remove_tree.hpp"
 #include "runner/platform/system_errors.hpp"
-#include "runner/platform/temp_directory.hpp"
+#include "golden/platform/temp_directory.hpp"
 #include "golden/suite_profile.hpp"
 #include "golden/tool_launcher.hpp"
 
@@ -61,6 +62,8 @@ SandboxHome::SandboxHome(std::filesystem::path path, std::intptr_t in_use_lock)
     // constructor that throws leaves it to nobody. Without the guard's
     // registration (no memory for its text), the lock file still lets a
     // later run remove it.
+    // A sandbox made from a given directory may be the run's first.
+    if (run_under_way()) platform::start_guard();
     try {
         platform::guard_directory(utf8_of(path_));
     } catch (...) {
@@ -120,6 +123,10 @@ void SandboxHome::remove() noexcept {
 }
 
 IoResult<SandboxHome> create_temporary_directory() {
+    // Started with a run's first sandbox (once per process), before the
+    // sandbox is registered with it: it removes the sandboxes of a runner
+    // that is killed.
+    if (run_under_way()) platform::start_guard();
     platform::remove_abandoned_temp_directories();
     auto made = platform::create_unique_temp_directory();
     if (!made) return Err{std::move(made).error()};

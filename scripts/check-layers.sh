@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the runner's folders include each other only downwards, as the
-# README's layout section lays out, that the platform seam stays in
-# runner/platform, and that the toolkit's installed headers (include/golden)
-# include none of its headers that are not installed:
+# README's layout section lays out, that no runner folder includes the
+# toolkit (golden/, golden/platform), that the platform seam stays in
+# runner/platform and golden/platform, and that the toolkit's installed
+# headers (include/golden) include none of its headers that are not
+# installed:
 #   scripts/check-layers.sh [DIR]    (DIR: the project directory, by default
 #                                     the one this script is in)
 # Prints one line per offence (file, line, the rule it breaks) and fails when
@@ -13,7 +15,10 @@ cd "$dir"
 
 # A layer and the layers below it that it may include; every layer may
 # include itself. runner/report/terminal belongs to runner/report;
-# include/golden, the toolkit's public headers, belongs to golden.
+# include/golden, the toolkit's public headers, belongs to golden;
+# golden/platform, the toolkit's platform seam, is a layer of its own below
+# the toolkit, beside nothing of the runner but its values and platform.
+# No runner layer lists golden or golden/platform.
 layers='
 runner/values
 runner/platform   runner/values
@@ -25,14 +30,15 @@ runner/selection  runner/values runner/platform runner/base runner/cases runner/
 runner/report     runner/values runner/platform runner/base runner/capture runner/cases
 runner/execution  runner/values runner/platform runner/base runner/capture runner/cases runner/cli runner/selection runner/report
 runner/main       runner/values runner/platform runner/base runner/capture runner/cases runner/cli runner/selection runner/report runner/execution
-golden            runner/values runner/platform runner/base runner/capture runner/cases
+golden/platform   runner/values runner/platform
+golden            runner/values runner/platform runner/base runner/capture runner/cases golden/platform
 '
 
 # Known exceptions, each "file layer": an include that is still to be removed.
 exceptions=''
 
 # Files that call the system (*_posix.cpp, *_linux.cpp, *_win32.cpp) and
-# tests of _WIN32 belong in runner/platform.
+# tests of _WIN32 belong in runner/platform or golden/platform.
 seam_exceptions=''
 
 # The toolkit's public headers, as included ("golden/child_process.hpp").
@@ -53,6 +59,7 @@ awk -v layers="$layers" -v exceptions="$exceptions" -v seam_exceptions="$seam_ex
     -v public_headers="$public_headers" '
 function layer_of(path,   parts, n) {
   n = split(path, parts, "/")
+  if (parts[1] == "golden" && parts[2] == "platform" && n >= 3) return "golden/platform"
   if (parts[1] == "golden") return "golden"
   if (parts[1] == "include" && parts[2] == "golden") return "golden"
   if (parts[1] == "runner" && n >= 3) return "runner/" parts[2]
@@ -76,14 +83,14 @@ BEGIN {
 }
 FNR == 1 {
   from = layer_of(FILENAME)
-  in_platform = FILENAME ~ /^runner\/platform\//
+  in_platform = FILENAME ~ /^(runner|golden)\/platform\//
   if (FILENAME ~ /_(posix|linux|win32)\.cpp$/ && !in_platform && !(FILENAME in seam_excepted)) {
-    print FILENAME ": calls the system outside runner/platform (rule: *_posix, *_linux and *_win32 files live in runner/platform)"
+    print FILENAME ": calls the system outside runner/platform and golden/platform (rule: *_posix, *_linux and *_win32 files live in a platform folder)"
     failed = 1
   }
 }
-/^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*_WIN32([^A-Za-z0-9_]|$)/ && FILENAME !~ /^runner\/platform\// && !(FILENAME in seam_excepted) {
-  print FILENAME ":" FNR ": tests _WIN32 outside runner/platform (rule: portable code has no platform conditionals)"
+/^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*_WIN32([^A-Za-z0-9_]|$)/ && FILENAME !~ /^(runner|golden)\/platform\// && !(FILENAME in seam_excepted) {
+  print FILENAME ":" FNR ": tests _WIN32 outside runner/platform and golden/platform (rule: portable code has no platform conditionals)"
   failed = 1
 }
 /^[ \t]*#[ \t]*include[ \t]*"/ {

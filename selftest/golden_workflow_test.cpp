@@ -10,7 +10,7 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "runner/base/output_limit.hpp"
-#include "runner/platform/process.hpp"
+#include "golden/platform/process.hpp"
 #include "runner/platform/process_liveness.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"

@@ -18,7 +18,7 @@
 #include "runner/execution/run_summary.hpp"
 #include "runner/cases/output_colours.hpp"
 #include "runner/capture/thread_identity.hpp"
-#include "runner/platform/launched_processes.hpp"
+#include "runner/platform/cancellation.hpp"
 #include "selftest/support/allocation_failures.hpp"
 
 namespace golden {

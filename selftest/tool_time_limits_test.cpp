@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "runner/platform/launched_processes.hpp"
+#include "golden/platform/launched_processes.hpp"
 #include "golden/sandbox_home.hpp"
 #include "selftest/support/hostile_tools.hpp"
 #include "selftest/suite_test_support.hpp"

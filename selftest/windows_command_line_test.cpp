@@ -2,7 +2,7 @@
 // it back unchanged, checked as a table of quoted forms and, with a program
 // that echoes its arguments, by a real round trip through the system (under
 // Wine for the Windows build; through the POSIX launcher on Linux).
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/windows_command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runner/cases/check.hpp"
-#include "runner/platform/process.hpp"
+#include "golden/platform/process.hpp"
 #include "runner/values/byte_buffer.hpp"
 #include "runner/values/io_error.hpp"
 

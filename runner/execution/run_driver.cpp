@@ -20,7 +20,7 @@
 #include "runner/selection/sharding.hpp"
 #include "runner/selection/shuffle.hpp"
 #include "runner/capture/thread_identity.hpp"
-#include "runner/platform/launched_processes.hpp"
+#include "runner/platform/cancellation.hpp"
 #include "runner/platform/signals.hpp"
 
 namespace golden {

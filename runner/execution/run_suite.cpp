@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "runner/base/environment.hpp"
+#include "runner/base/run_under_way.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/capture/failure_report.hpp"
 #include "runner/capture/fatal_failure_hook.hpp"
@@ -19,8 +20,6 @@
 #include "runner/execution/listing.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/platform/files.hpp"
-#include "runner/platform/guard.hpp"
-#include "runner/platform/process_descendants.hpp"
 #include "runner/platform/host_name.hpp"
 #include "runner/platform/process_text.hpp"
 #include "runner/platform/signals.hpp"
@@ -125,11 +124,8 @@ ExitWithStatus run_cases(const RunOptions& options, std::span<const CaseDescript
             std::make_unique<SlowestCases>(ReportSink::plain(standard_output()), environment_settings.slowest));
     }
 
-    // Started before any case: it cleans up after a runner that is killed.
-    platform::start_guard();
-    // Tools' processes that escape their process group become the suite's,
-    // to be ended with the tool.
-    platform::adopt_orphaned_descendants();
+    // The toolkit starts the guard with the run's first tool or sandbox.
+    RunUnderWay this_run;
     RunSettings settings;
     settings.concurrency = concurrency.value();
     // Reported at once; the end waits for running cases.

@@ -14,7 +14,8 @@ using FatalSignalCallback = void (*)(const char* description) noexcept;
 // Routes the fatal signals (invalid memory access, bus error, illegal
 // instruction, arithmetic error, abort) to `callback`, remembering the
 // handlers they had; restore_fatal_signal_handlers puts those back. On POSIX
-// the handler ends every tracked tool (cancel_run) before the callback.
+// the handler cancels the run (cancel_run, whose registered actions end the
+// tools still running) before the callback.
 void install_fatal_signal_handlers(FatalSignalCallback callback);
 void restore_fatal_signal_handlers();
 

@@ -2,7 +2,7 @@
 // watchdog of a stuck handler.
 #include "runner/platform/signals.hpp"
 
-#include "runner/platform/launched_processes.hpp"
+#include "runner/platform/cancellation.hpp"
 
 #include <pthread.h>
 #include <signal.h>

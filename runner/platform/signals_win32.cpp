@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "runner/platform/launched_processes.hpp"
+#include "runner/platform/cancellation.hpp"
 
 namespace golden::platform {
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The include check against a small tree: it reports exactly the offences the
 # tree holds (an upward include, a toolkit file reaching into the run driver,
-# a system file and a _WIN32 test outside the platform folder, an installed
-# header including one that is not installed), passes the allowed includes,
-# and fails; and it passes the project itself.
+# runner files reaching into the toolkit and its platform folder, the
+# toolkit's platform folder including the toolkit, a system file and a _WIN32
+# test outside the platform folders, an installed header including one that
+# is not installed), passes the allowed includes, and fails; and it passes
+# the project itself.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check=$here/../../scripts/check-layers.sh

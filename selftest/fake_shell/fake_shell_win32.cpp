@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "runner/platform/files.hpp"
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/windows_command_line.hpp"
 #include "runner/platform/windows_text.hpp"
 
 namespace golden::fake_shell {

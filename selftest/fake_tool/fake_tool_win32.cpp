@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/windows_command_line.hpp"
 #include "runner/platform/windows_text.hpp"
 
 namespace golden::fake_tool {

@@ -32,8 +32,8 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/sandbox_home.hpp"
-#include "runner/platform/process_descendants.hpp"
-#include "runner/platform/temp_directory.hpp"
+#include "golden/platform/process_descendants.hpp"
+#include "golden/platform/temp_directory.hpp"
 
 extern char** environ;
 

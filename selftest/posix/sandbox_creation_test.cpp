@@ -1,7 +1,7 @@
 // Making sandbox directories: the lock file exists before its directory can,
 // and a temporary directory in which other users could rename or replace
 // the sandboxes is refused, for making them and for sweeping dead runs'.
-#include "runner/platform/temp_directory.hpp"
+#include "golden/platform/temp_directory.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/remove_tree.hpp"
 #include "selftest/suite_test_support.hpp"
 #include "selftest/support/allocation_failures.hpp"
 #include "golden/sandbox_home.hpp"

@@ -7,7 +7,7 @@
 // Root's permissions make the permission faults impossible, so under root
 // those scenarios run in a child process that has given root up (as user
 // and group 65534); they are skipped only where that cannot be done.
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/remove_tree.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "runner/platform/launched_processes.hpp"
-#include "runner/platform/process_descendants.hpp"
+#include "golden/platform/launched_processes.hpp"
+#include "golden/platform/process_descendants.hpp"
 
 #include "selftest/posix/process_state.hpp"
 #include "selftest/support/hostile_tools.hpp"

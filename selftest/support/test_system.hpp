@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/platform/process.hpp"
+#include "golden/platform/process.hpp"
 #include "runner/values/io_error.hpp"
 
 namespace golden::selftest {

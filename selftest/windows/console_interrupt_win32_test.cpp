@@ -20,7 +20,7 @@
 
 #include "golden/sandbox_home.hpp"
 #include "runner/cases/check.hpp"
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/windows_command_line.hpp"
 #include "runner/platform/windows_text.hpp"
 #include "selftest/suite_test_support.hpp"
 

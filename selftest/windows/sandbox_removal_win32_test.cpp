@@ -14,7 +14,7 @@
 
 #include "golden/sandbox_home.hpp"
 #include "runner/cases/check.hpp"
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/remove_tree.hpp"
 
 namespace golden::suite {
 namespace {

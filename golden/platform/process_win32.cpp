@@ -5,7 +5,7 @@
 // than left blocked on a thread. Only the child's pipe ends are inherited,
 // named in the start attributes, so a child started at the same time from
 // another thread never holds our pipe ends.
-#include "runner/platform/process.hpp"
+#include "golden/platform/process.hpp"
 
 #include <windows.h>
 
@@ -19,8 +19,8 @@
 #include <span>
 #include <utility>
 
-#include "runner/platform/launched_processes.hpp"
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/launched_processes.hpp"
+#include "golden/platform/windows_command_line.hpp"
 #include "runner/platform/windows_text.hpp"
 
 namespace golden::platform {

@@ -1,5 +1,6 @@
-// The guard: a small process the runner starts before its cases, which
-// outlives the runner only to clean up after it. The runner tells it which
+// The guard: a small process the toolkit starts with its first tool or
+// sandbox (a run that has neither starts none), which outlives the runner
+// only to clean up after it. The runner tells it which
 // tool process groups and which sandbox directories exist while they exist;
 // when the runner ends without taking them away itself (SIGKILL, a crash the
 // handlers could not finish), the guard notices its connection closing, ends
@@ -16,8 +17,9 @@
 
 namespace golden::platform {
 
-// Starts the guard once per process; later calls do nothing. Best effort: a
-// guard that cannot be started leaves the run as it was without one.
+// Starts the guard once per process; later calls do nothing. Safe to call
+// from many threads at once, while other threads run. Best effort: a guard
+// that cannot be started leaves the run as it was without one.
 void start_guard() noexcept;
 
 // Registers and unregisters a tool's process group (its leader's id).

@@ -1,7 +1,7 @@
 // Unique temporary directories on Windows: a random name tried with
 // CreateDirectoryW until one is free, with an access list that lets only the
 // current user in.
-#include "runner/platform/temp_directory.hpp"
+#include "golden/platform/temp_directory.hpp"
 
 #include <windows.h>
 #include <sddl.h>

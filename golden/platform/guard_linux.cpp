@@ -8,7 +8,7 @@
 // locks it must never take), and exits.
 //
 // Linux-only: close_range, getdents64, pidfds and /proc.
-#include "runner/platform/guard.hpp"
+#include "golden/platform/guard.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

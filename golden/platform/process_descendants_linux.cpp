@@ -15,7 +15,7 @@
 // lacks it.
 //
 // Linux-only: PR_SET_CHILD_SUBREAPER, /proc, pidfds, getrandom.
-#include "runner/platform/process_descendants.hpp"
+#include "golden/platform/process_descendants.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

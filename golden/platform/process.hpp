@@ -67,7 +67,7 @@ private:
 // Starts the child in a process tree of its own (a process group on POSIX, a
 // job object on Windows), with its standard input, output and error on fresh
 // pipes; its input is written from a thread of its own (so a child that
-// writes before it reads never blocks) and then closed. The tree is tracked for cancel_run.
+// writes before it reads never blocks) and then closed. The tree is tracked, so that cancel_run ends it.
 // On Linux the child's environment ends with an owner mark of its own (see
 // new_owner_mark), which the guard learns before the child exists.
 // Safe to call from many threads at once.

@@ -3,7 +3,7 @@
 // costs the same however much memory the suite holds, where fork grows with
 // it. Every pipe is close-on-exec, so a child started at the same time from
 // another thread never holds our pipe ends.
-#include "runner/platform/process.hpp"
+#include "golden/platform/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,9 +23,9 @@
 #include <thread>
 #include <utility>
 
-#include "runner/platform/guard.hpp"
-#include "runner/platform/launched_processes.hpp"
-#include "runner/platform/process_descendants.hpp"
+#include "golden/platform/guard.hpp"
+#include "golden/platform/launched_processes.hpp"
+#include "golden/platform/process_descendants.hpp"
 #include "runner/platform/system_errors.hpp"
 
 extern char** environ;

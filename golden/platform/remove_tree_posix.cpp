@@ -5,7 +5,7 @@
 // while it is being removed takes the walk nowhere else, so nothing outside
 // the tree that was opened is ever listed or deleted. No path is built either,
 // so depth is limited by the descriptors a process may hold, not by PATH_MAX.
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/remove_tree.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // 2n backslashes before a quote are n backslashes and the quote opens or
 // closes a quoted part; 2n+1 backslashes before a quote are n backslashes and
 // a literal quote; backslashes anywhere else are literal.
-#include "runner/platform/windows_command_line.hpp"
+#include "golden/platform/windows_command_line.hpp"
 
 namespace golden::platform {
 

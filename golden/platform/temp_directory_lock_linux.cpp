@@ -11,7 +11,7 @@
 // directory, checked first: no other user may rename or replace what is in it.
 //
 // Linux-only: O_TMPFILE and linking an open file through /proc/self/fd.
-#include "runner/platform/temp_directory.hpp"
+#include "golden/platform/temp_directory.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/remove_tree.hpp"
 
 namespace golden::platform {
 

@@ -2,7 +2,7 @@
 // with the last handle to it, so the system ends a runner's tools together
 // with the runner, however it ends. Sandboxes of a runner that was killed
 // stay behind there.
-#include "runner/platform/guard.hpp"
+#include "golden/platform/guard.hpp"
 
 namespace golden::platform {
 

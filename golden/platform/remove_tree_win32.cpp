@@ -3,7 +3,7 @@
 // paths exceed MAX_PATH is removed like any other; read-only attributes,
 // which make Windows refuse to delete a file or directory, are cleared first;
 // reparse points (symbolic links, junctions) are removed, never followed.
-#include "runner/platform/remove_tree.hpp"
+#include "golden/platform/remove_tree.hpp"
 
 #include <windows.h>
 

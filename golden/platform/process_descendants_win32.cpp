@@ -1,6 +1,6 @@
 // Nothing to adopt on Windows: a tool's job object holds every process the
 // tool starts, whatever it does, and ending the job ends them all.
-#include "runner/platform/process_descendants.hpp"
+#include "golden/platform/process_descendants.hpp"
 
 namespace golden::platform {
 

@@ -1,6 +1,6 @@
 // The system's temporary directory. (The directories themselves are made
 // with their lock files: temp_directory_lock_linux.cpp.)
-#include "runner/platform/temp_directory.hpp"
+#include "golden/platform/temp_directory.hpp"
 
 #include <stdlib.h>
 
