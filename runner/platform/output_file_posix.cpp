@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include "runner/platform/process_liveness.hpp"
+#include "runner/platform/replace_file.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/values/utf8_path.hpp"
 
@@ -87,13 +87,6 @@ IoResult<OutputTarget> free_name_of(std::filesystem::path name) {
         return OutputTarget{real.value() / file_name, OutputKind::Replaced, std::nullopt};
     }
     return Err{IoError::from_errno(ELOOP)};
-}
-
-void sync_directory(const std::filesystem::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -170,31 +163,9 @@ IoResult<OutputFile> OutputFile::open(const OutputTarget& target) {
     }
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      file_(std::exchange(other.file_, kNoFile)),
-      temporary_(std::exchange(other.temporary_, {})) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        target_ = std::move(other.target_);
-        file_ = std::exchange(other.file_, kNoFile);
-        temporary_ = std::exchange(other.temporary_, {});
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { discard(); }
-
 void OutputFile::discard() noexcept {
     if (file_ != kNoFile) ::close(static_cast<int>(std::exchange(file_, kNoFile)));
     if (!temporary_.empty()) ::unlink(std::exchange(temporary_, {}).c_str());
-}
-
-IoStatus OutputFile::append(std::string_view bytes) {
-    if (file_ == kNoFile) return IoError::custom(IoErrorKind::Other, "the file is already closed");
-    return write_all_to(file_, bytes);
 }
 
 IoStatus OutputFile::commit() {
@@ -242,26 +213,6 @@ IoStatus OutputFile::commit() {
     temporary_.clear();
     sync_directory(target_.path.parent_path());
     return {};
-}
-
-IoResult<std::vector<std::filesystem::path>> remove_abandoned_temporaries_of(const std::filesystem::path& file) {
-    std::vector<std::filesystem::path> removed;
-    const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
-    const std::string target_name = file.filename().string();
-    std::error_code code;
-    std::filesystem::directory_iterator entries(directory, code);
-    if (code) return Err{io_error_of(code)};
-    for (std::filesystem::directory_iterator end; entries != end; entries.increment(code)) {
-        if (code) return Err{io_error_of(code)};
-        const std::filesystem::path& entry = entries->path();
-        std::optional<std::uint64_t> writer = output_temporary_writer(entry.filename().string(), target_name);
-        if (!writer || process_is_running(*writer)) continue;
-        struct stat st {};
-        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (::unlink(entry.c_str()) == 0) removed.push_back(entry);
-    }
-    if (code) return Err{io_error_of(code)};
-    return removed;
 }
 
 }  // namespace golden::platform

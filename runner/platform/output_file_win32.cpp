@@ -10,7 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include "runner/platform/process_liveness.hpp"
 #include "runner/platform/system_errors.hpp"
 #include "runner/platform/windows_text.hpp"
 #include "runner/values/utf8_path.hpp"
@@ -151,31 +150,9 @@ IoResult<OutputFile> OutputFile::open(const OutputTarget& target) {
     }
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      file_(std::exchange(other.file_, kNoFile)),
-      temporary_(std::exchange(other.temporary_, {})) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        target_ = std::move(other.target_);
-        file_ = std::exchange(other.file_, kNoFile);
-        temporary_ = std::exchange(other.temporary_, {});
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { discard(); }
-
 void OutputFile::discard() noexcept {
     if (file_ != kNoFile) ::CloseHandle(handle_of(std::exchange(file_, kNoFile)));
     if (!temporary_.empty()) ::DeleteFileW(std::exchange(temporary_, {}).c_str());
-}
-
-IoStatus OutputFile::append(std::string_view bytes) {
-    if (file_ == kNoFile) return IoError::custom(IoErrorKind::Other, "the file is already closed");
-    return write_all_to(file_, bytes);
 }
 
 // A replaced file takes the permissions the directory passes on: the
@@ -207,26 +184,6 @@ IoStatus OutputFile::commit() {
     }
     temporary_.clear();
     return {};
-}
-
-IoResult<std::vector<std::filesystem::path>> remove_abandoned_temporaries_of(const std::filesystem::path& file) {
-    std::vector<std::filesystem::path> removed;
-    const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
-    const std::string target_name = utf8_of(file.filename());
-    std::error_code code;
-    std::filesystem::directory_iterator entries(directory, code);
-    if (code) return Err{io_error_of(code)};
-    for (std::filesystem::directory_iterator end; entries != end; entries.increment(code)) {
-        if (code) return Err{io_error_of(code)};
-        const std::filesystem::path& entry = entries->path();
-        std::optional<std::uint64_t> writer = output_temporary_writer(utf8_of(entry.filename()), target_name);
-        if (!writer || process_is_running(*writer)) continue;
-        std::error_code ignored;
-        if (entries->symlink_status(ignored).type() != std::filesystem::file_type::regular) continue;
-        if (std::filesystem::remove(entry, ignored)) removed.push_back(entry);
-    }
-    if (code) return Err{io_error_of(code)};
-    return removed;
 }
 
 }  // namespace golden::platform

@@ -41,21 +41,28 @@ std::optional<std::uint64_t> temporary_writer_of(std::string_view file_name) {
     return decimal_of(numbers.substr(0, dash));
 }
 
-IoResult<std::vector<std::filesystem::path>> remove_abandoned_temporaries(const std::filesystem::path& directory) {
+IoResult<std::vector<std::filesystem::path>> remove_temporaries_of_ended_writers(
+    const std::filesystem::path& directory,
+    std::optional<std::uint64_t> (*writer_of)(std::string_view file_name, std::string_view context),
+    std::string_view context) {
     std::vector<std::filesystem::path> removed;
     std::error_code code;
-    std::filesystem::directory_iterator entries(directory, code);
+    std::filesystem::directory_iterator entries(directory.empty() ? "." : directory, code);
     if (code) return Err{io_error_of(code)};
     for (std::filesystem::directory_iterator end; entries != end; entries.increment(code)) {
         if (code) return Err{io_error_of(code)};
         const std::filesystem::path& file = entries->path();
-        std::optional<std::uint64_t> writer = temporary_writer_of(utf8_of(file.filename()));
+        std::optional<std::uint64_t> writer = writer_of(utf8_of(file.filename()), context);
         if (!writer || process_is_running(*writer)) continue;
-        std::error_code ignored;
-        if (entries->is_regular_file(ignored) && std::filesystem::remove(file, ignored)) removed.push_back(file);
+        if (remove_own_regular_file(file)) removed.push_back(file);
     }
     if (code) return Err{io_error_of(code)};
     return removed;
+}
+
+IoResult<std::vector<std::filesystem::path>> remove_abandoned_temporaries(const std::filesystem::path& directory) {
+    return remove_temporaries_of_ended_writers(
+        directory, [](std::string_view file_name, std::string_view) { return temporary_writer_of(file_name); }, {});
 }
 
 }  // namespace golden::platform

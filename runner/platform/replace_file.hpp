@@ -31,4 +31,21 @@ std::optional<std::uint64_t> temporary_writer_of(std::string_view file_name);
 [[nodiscard]] IoResult<std::vector<std::filesystem::path>> remove_abandoned_temporaries(
     const std::filesystem::path& directory);
 
+// The sweep behind remove_abandoned_temporaries and the output files' own:
+// removes each entry of `directory` whose name `writer_of` reads as a
+// temporary of a process that has ended, when it is a regular file (never a
+// link) of the current user. A writer still running keeps its temporaries.
+[[nodiscard]] IoResult<std::vector<std::filesystem::path>> remove_temporaries_of_ended_writers(
+    const std::filesystem::path& directory, std::optional<std::uint64_t> (*writer_of)(std::string_view file_name,
+                                                                                     std::string_view context),
+    std::string_view context);
+
+// Removes `file` when it is a regular file of the current user; a link, a
+// directory or another user's file stays. Answers whether it was removed.
+bool remove_own_regular_file(const std::filesystem::path& file) noexcept;
+
+// Makes a rename in `directory` durable where the system asks for it (an
+// fsync of the directory on POSIX). A failure loses nothing already visible.
+void sync_directory(const std::filesystem::path& directory) noexcept;
+
 }  // namespace golden::platform

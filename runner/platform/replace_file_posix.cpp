@@ -34,15 +34,20 @@ IoStatus fill(int fd, const std::filesystem::path& file, std::string_view bytes)
     return {};
 }
 
-// Makes the rename itself durable; a failure here loses nothing already visible.
-void sync_directory(const std::filesystem::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}  // namespace
+
+void sync_directory(const std::filesystem::path& directory) noexcept {
+    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
 }
 
-}  // namespace
+bool remove_own_regular_file(const std::filesystem::path& file) noexcept {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return ::unlink(file.c_str()) == 0;
+}
 
 IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path temporary = temporary_name(file);

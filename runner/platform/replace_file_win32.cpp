@@ -38,6 +38,17 @@ IoStatus fill(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
+// Windows makes a rename durable with MOVEFILE_WRITE_THROUGH.
+void sync_directory(const std::filesystem::path&) noexcept {}
+
+// Only regular files: a reparse point (a link) is never followed or removed.
+bool remove_own_regular_file(const std::filesystem::path& file) noexcept {
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return false;
+    return ::DeleteFileW(file.c_str()) != 0;
+}
+
 // A new file takes the permissions the directory passes on; a replaced file
 // gets them too, since the temporary file is what remains.
 IoStatus replace_file(const std::filesystem::path& file, std::string_view bytes) {

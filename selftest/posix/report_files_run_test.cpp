@@ -16,6 +16,7 @@
 
 #include "runner/execution/run_suite.hpp"
 #include "runner/platform/output_file.hpp"
+#include "runner/platform/replace_file.hpp"
 #include "selftest/case_table_fixture.hpp"
 #include "selftest/report_files_run.hpp"
 #include "selftest/report_parsers.hpp"
@@ -315,27 +316,38 @@ TEST_F(ReportFileTargets, TheRunsOwnFilesAreRefused) {
 
 // A killed run's temporary goes only when it is a regular file of this user:
 // not a link that bears the name (nor what it leads to), not another user's.
-TEST(ReportFileTemporaries, OnlyThisUsersRegularFilesAreRemoved) {
-    SandboxHome dir = check_ok(create_temporary_directory());
-    const std::string ended = "2147483646";  // beyond the largest process id
-    const fs::path ours = dir.path() / (".r.xml.tmp-" + ended + "-0");
-    const fs::path link = dir.path() / (".r.xml.tmp-" + ended + "-1");
-    const fs::path others = dir.path() / (".r.xml.tmp-" + ended + "-2");
-    std::ofstream(ours) << "partial";
-    std::ofstream(dir.path() / "precious") << "kept";
-    fs::create_symlink("precious", link);
-    // Only root can give a file away; for anyone else the row is left out.
-    std::ofstream(others) << "partial";
-    const bool can_give_away = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
-    if (!can_give_away) fs::remove(others);
+// The report files' sweep and approve's share the rule.
+TEST(AbandonedTemporaries, OnlyThisUsersRegularFilesAreRemoved) {
+    using Sweep = IoResult<std::vector<fs::path>> (*)(const fs::path& directory);
+    const std::pair<const char*, Sweep> sweeps[] = {
+        {"the report file's", [](const fs::path& directory) {
+             return platform::remove_abandoned_temporaries_of(directory / "r.xml");
+         }},
+        {"approve's", [](const fs::path& directory) { return platform::remove_abandoned_temporaries(directory); }},
+    };
+    for (const auto& [title, sweep] : sweeps) {
+        SCOPED_TRACE(title);
+        SandboxHome dir = check_ok(create_temporary_directory());
+        const std::string ended = "2147483646";  // beyond the largest process id
+        const fs::path ours = dir.path() / (".r.xml.tmp-" + ended + "-0");
+        const fs::path link = dir.path() / (".r.xml.tmp-" + ended + "-1");
+        const fs::path others = dir.path() / (".r.xml.tmp-" + ended + "-2");
+        std::ofstream(ours) << "partial";
+        std::ofstream(dir.path() / "precious") << "kept";
+        fs::create_symlink("precious", link);
+        // Only root can give a file away; for anyone else the row is left out.
+        std::ofstream(others) << "partial";
+        const bool can_give_away = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
+        if (!can_give_away) fs::remove(others);
 
-    auto removed = platform::remove_abandoned_temporaries_of(dir.path() / "r.xml");
-    ASSERT_TRUE(removed.ok()) << describe(removed.error());
-    EXPECT_EQ(removed.value(), std::vector<fs::path>{ours});
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(testing::read_text(dir.path() / "precious"), "kept");
-    if (can_give_away) {
-        EXPECT_TRUE(fs::exists(others));
+        auto removed = sweep(dir.path());
+        ASSERT_TRUE(removed.ok()) << describe(removed.error());
+        EXPECT_EQ(removed.value(), std::vector<fs::path>{ours});
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(testing::read_text(dir.path() / "precious"), "kept");
+        if (can_give_away) {
+            EXPECT_TRUE(fs::exists(others));
+        }
     }
 }
 
