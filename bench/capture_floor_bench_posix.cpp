@@ -51,6 +51,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/kept_pipes_posix.hpp"
 #include "bench/process_memory.hpp"
 #include "golden/child_process.hpp"
 #include "golden/golden_compare.hpp"
@@ -74,34 +75,6 @@ std::size_t rounds = 5;
 // Holds the empty golden file mismatch.stdout of BM_StdoutMismatchReport.
 std::filesystem::path mismatch_golden_dir;
 
-// One output pipe of the floor's child, read into a realloc-grown block.
-struct FloorStream {
-    int fd = -1;
-    unsigned char* data = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    // Answers false when the block cannot grow.
-    bool read_some() {
-        constexpr std::size_t kRoom = 64 * 1024;
-        if (capacity - size < kRoom) {
-            std::size_t wanted = std::max(kRoom, capacity * 2);
-            void* grown = std::realloc(data, wanted);
-            if (grown == nullptr) return false;
-            data = static_cast<unsigned char*>(grown);
-            capacity = wanted;
-        }
-        ssize_t count = ::read(fd, data + size, capacity - size);
-        if (count > 0) {
-            size += static_cast<std::size_t>(count);
-        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-            ::close(fd);
-            fd = -1;
-        }
-        return true;
-    }
-};
-
 // The floor: the tool, run with `mode` ("marker" or "stdout"), its two
 // outputs captured and kept, with `render` the standard output shown once
 // within the output limit, then released. Answers the bytes captured, or 0
@@ -121,32 +94,14 @@ std::size_t capture_floor_of(const std::string& mebibytes, const std::string& mo
     int spawned = ::posix_spawn(&pid, writer_path.c_str(), &actions, nullptr, argv, environ);
     ::posix_spawn_file_actions_destroy(&actions);
     for (int fd : {in[0], in[1], out[1], err[1]}) ::close(fd);
-    FloorStream streams[2] = {{out[0]}, {err[0]}};
-    bool grew = true;
-    for (FloorStream& stream : streams) ::fcntl(stream.fd, F_SETFL, O_NONBLOCK);
-    while (grew && (streams[0].fd >= 0 || streams[1].fd >= 0)) {
-        pollfd fds[2];
-        FloorStream* open[2];
-        nfds_t count = 0;
-        for (FloorStream& stream : streams) {
-            if (stream.fd < 0) continue;
-            open[count] = &stream;
-            fds[count++] = {stream.fd, POLLIN, 0};
-        }
-        if (::poll(fds, count, -1) < 0 && errno != EINTR) break;
-        for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents != 0) grew = grew && open[i]->read_some();
-        }
-    }
+    golden::bench::KeptPipe streams[2] = {{out[0]}, {err[0]}};
+    const bool grew = golden::bench::keep_both(streams) == golden::bench::Kept::All;
     std::size_t captured = streams[0].size + streams[1].size;
     if (render && grew) {
         std::string shown = render_bytes(std::span<const std::uint8_t>(streams[0].data, streams[0].size), output_limit());
         benchmark::DoNotOptimize(shown.data());
     }
-    for (FloorStream& stream : streams) {
-        if (stream.fd >= 0) ::close(stream.fd);
-        std::free(stream.data);
-    }
+    for (golden::bench::KeptPipe& stream : streams) stream.release();
     int status = 0;
     if (spawned == 0) ::waitpid(pid, &status, 0);
     return spawned == 0 && grew && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? captured : 0;

@@ -20,37 +20,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "bench/kept_pipes_posix.hpp"
+
 extern char** environ;
 
 namespace {
-
-// One output pipe of the tool, read into a realloc-grown block.
-struct Stream {
-    int fd = -1;
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    // Answers false when the block cannot grow.
-    bool read_some() {
-        constexpr std::size_t kRoom = 64 * 1024;
-        if (capacity - size < kRoom) {
-            const std::size_t wanted = std::max(kRoom, capacity * 2);
-            void* grown = std::realloc(data, wanted);
-            if (grown == nullptr) return false;
-            data = static_cast<char*>(grown);
-            capacity = wanted;
-        }
-        const ssize_t count = ::read(fd, data + size, capacity - size);
-        if (count > 0) {
-            size += static_cast<std::size_t>(count);
-        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-            ::close(fd);
-            fd = -1;
-        }
-        return true;
-    }
-};
 
 int fail(const char* what) {
     std::fprintf(stderr, "golden_capture_floor: %s: %s\n", what, std::strerror(errno));
@@ -91,29 +65,15 @@ int main(int argc, char** argv) {
         errno = spawned;
         return fail(argv[first]);
     }
-    Stream streams[2] = {{out[0]}, {err[0]}};
-    for (Stream& stream : streams) ::fcntl(stream.fd, F_SETFL, O_NONBLOCK);
-    bool kept = true;
-    while (kept && (streams[0].fd >= 0 || streams[1].fd >= 0)) {
-        pollfd fds[2];
-        Stream* open[2];
-        nfds_t count = 0;
-        for (Stream& stream : streams) {
-            if (stream.fd < 0) continue;
-            open[count] = &stream;
-            fds[count++] = {stream.fd, POLLIN, 0};
-        }
-        if (::poll(fds, count, -1) < 0 && errno != EINTR) return fail("poll");
-        for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents != 0) kept = kept && open[i]->read_some();
-        }
-    }
+    golden::bench::KeptPipe pipes[2] = {{out[0]}, {err[0]}};
+    const golden::bench::Kept kept = golden::bench::keep_both(pipes);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return fail("waitpid");
     }
-    if (!kept) return fail("cannot keep the output");
-    const std::size_t shown = std::min(show, streams[0].size);
-    if (shown > 0 && std::fwrite(streams[0].data, 1, shown, stdout) != shown) return fail("cannot write the excerpt");
+    if (kept == golden::bench::Kept::PollFailed) return fail("poll");
+    if (kept == golden::bench::Kept::NoMemory) return fail("cannot keep the output");
+    const std::size_t shown = std::min(show, pipes[0].size);
+    if (shown > 0 && std::fwrite(pipes[0].data, 1, shown, stdout) != shown) return fail("cannot write the excerpt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
