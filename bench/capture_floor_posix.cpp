@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     if (kept == golden::bench::Kept::PollFailed) return fail("poll");
     if (kept == golden::bench::Kept::NoMemory) return fail("cannot keep the output");
     const std::size_t shown = std::min(show, pipes[0].size);
-    if (shown > 0 && std::fwrite(pipes[0].data, 1, shown, stdout) != shown) return fail("cannot write the excerpt");
+    const bool written = shown == 0 || std::fwrite(pipes[0].data, 1, shown, stdout) == shown;
+    // Let go of what was kept, as a program that goes on would (and so that
+    // a leak check of a sanitizer build finds nothing).
+    for (golden::bench::KeptPipe& pipe : pipes) pipe.release();
+    if (!written) return fail("cannot write the excerpt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
