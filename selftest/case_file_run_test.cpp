@@ -242,7 +242,9 @@ TEST_F(CaseFileRun, InstalledEntriesInAnyOrderAreFoundByTheirWholeName) {
         const std::string stem = "file_" + std::to_string(i);
         auto failed = run_as(std::string(kCaseNamePrefix) + stem);
         ASSERT_TRUE(failed) << stem;
-        EXPECT_TRUE(failed->ends_with("/" + stem + ".case is broken on purpose: " + stem)) << *failed;
+        // The file as the system spells its path: after a backslash on Windows.
+        const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+        EXPECT_TRUE(failed->ends_with(separator + stem + ".case is broken on purpose: " + stem)) << *failed;
     }
     for (const char* unknown : {"golden_file_file_", "golden_file_file_400", "golden_file_a", "golden_file_z"}) {
         auto failed = run_as(unknown);
