@@ -137,6 +137,24 @@ TEST(CaseFileRecord, ACarriageReturnOnTheLastLineIsKept) {
     EXPECT_EQ(approved_text(again.value(), results), text);
 }
 
+// Recording output after such a last line puts a line feed after it: the
+// carriage return stays text, before a carriage return and line feed.
+TEST(CaseFileRecord, ACarriageReturnKeptAsTextSurvivesALineAfterIt) {
+    const std::string text = "$ echo hi\r";
+    auto parsed = parse_case_file(text);
+    ASSERT_TRUE(parsed.ok());
+    std::vector<CommandResult> results(1);
+    results[0].stdout_bytes = "hi\r\n";
+    const std::string approved = approved_text(parsed.value(), results);
+    EXPECT_EQ(approved, "$ echo hi\r\r\n> hi\\r (esc)\n? 0");
+    auto again = parse_case_file(approved);
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    ASSERT_EQ(again.value().commands.size(), 1u);
+    EXPECT_EQ(again.value().lines.front(), "$ echo hi\r");
+    EXPECT_TRUE(command_matches(again.value().commands[0], results[0]));
+    EXPECT_EQ(approved_text(again.value(), results), approved);
+}
+
 struct MalformedRow {
     std::string text;
     std::size_t line;

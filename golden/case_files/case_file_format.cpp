@@ -1070,7 +1070,11 @@ std::string approved_text(const CaseFile& file, std::span<const CommandResult> r
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         text += lines[i];
-        if (i + 1 < lines.size() || file.ends_with_line_ending) text += endings[i];
+        if (i + 1 == lines.size() && !file.ends_with_line_ending) break;
+        // A line that ends in a carriage return as text (a last line without
+        // a line feed, taken over) would lose it to a bare line feed after
+        // it: such a line ends in a carriage return and a line feed.
+        text += lines[i].ends_with('\r') ? std::string_view("\r\n") : endings[i];
     }
     return text;
 }
