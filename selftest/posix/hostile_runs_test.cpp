@@ -113,6 +113,26 @@ std::vector<std::string> environment_with(const std::vector<EnvironmentEntry>& o
     return entries;
 }
 
+// The suite's command line and environment as exec takes them, the
+// pointers into strings kept beside them (so the value never moves).
+struct SuiteExec {
+    SuiteExec(const HostileSetting& setting, std::vector<std::string> words)
+        : arguments(std::move(words)), environment(environment_with(setting.environment())) {
+        arguments.insert(arguments.begin(), kSuite);
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+    SuiteExec(const SuiteExec&) = delete;
+    SuiteExec& operator=(const SuiteExec&) = delete;
+
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
 // Starts the suite with `arguments`, its standard output on `output`.
 pid_t start_suite(const HostileSetting& setting, std::vector<std::string> arguments, int output) {
     // A suite ended by SIGQUIT or a crash leaves no core file behind.
@@ -121,20 +141,13 @@ pid_t start_suite(const HostileSetting& setting, std::vector<std::string> argume
         core.rlim_cur = 0;
         ::setrlimit(RLIMIT_CORE, &core);
     }
-    std::vector<std::string> storage = environment_with(setting.environment());
-    std::vector<char*> envp;
-    for (std::string& text : storage) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    arguments.insert(arguments.begin(), kSuite);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const SuiteExec exec(setting, std::move(arguments));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t suite = 0;
-    int error = posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int error = posix_spawn(&suite, kSuite.c_str(), &actions, nullptr, exec.argv.data(), exec.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(error, 0) << "cannot start the suite";
     return error == 0 ? suite : 0;
@@ -342,14 +355,7 @@ constexpr int kCannotTrace = 97;
 // cannot be started; when the system lets no test trace its children, the
 // suite exits with kCannotTrace at once.
 pid_t start_traced_suite(const HostileSetting& setting, std::vector<std::string> arguments) {
-    std::vector<std::string> storage = environment_with(setting.environment());
-    std::vector<char*> envp;
-    for (std::string& text : storage) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    arguments.insert(arguments.begin(), kSuite);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const SuiteExec exec(setting, std::move(arguments));
     const int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_output < 0) return 0;
     const pid_t suite = ::fork();
@@ -358,7 +364,7 @@ pid_t start_traced_suite(const HostileSetting& setting, std::vector<std::string>
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kCannotTrace);
         ::dup2(null_output, STDOUT_FILENO);
         ::dup2(null_output, STDERR_FILENO);
-        ::execve(kSuite.c_str(), argv.data(), envp.data());
+        ::execve(kSuite.c_str(), exec.argv.data(), exec.envp.data());
         ::_exit(127);
     }
     ::close(null_output);
