@@ -105,7 +105,7 @@ class Checker:
         source = self.work / f"example_{index}.cpp"
         doc = display(block.path)
         start = f'#line {block.line + 1} "{doc}"\n'
-        includes = [f"-I{self.build / 'include'}", f"-I{ROOT / 'include'}", f"-I{self.work / 'include'}"]
+        includes = [f"-I{self.build / 'include'}", f"-I{ROOT / 'include'}"]
         if block.word == "":
             text = start + block.text
         elif block.word == "body":
@@ -445,11 +445,6 @@ def main(arguments):
     files = [Path(name).resolve() for name in arguments[1:]] or [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
     with tempfile.TemporaryDirectory(prefix="check-docs.") as work:
         checker = Checker(build, Path(work))
-        # The toolkit's platform headers that public headers include are
-        # installed as golden/platform/; from a source tree the examples find
-        # them the same way, through a link in the work directory.
-        (Path(work) / "include" / "golden").mkdir(parents=True)
-        (Path(work) / "include" / "golden" / "platform").symlink_to(ROOT / "golden" / "platform")
         blocks = []
         for file in files:
             if not file.is_file():
