@@ -471,6 +471,20 @@ TEST(CaseFileRecord, ReRecordingKeepsEveryLineThatStillMatches) {
               "? 2\n");
 }
 
+// Output that now ends without a line feed can have nothing after its last
+// line: a trailing wildcard that takes no line is left out of the record,
+// one in the middle stays.
+TEST(CaseFileRecord, NothingIsRecordedAfterALastLineWithoutALineFeed) {
+    auto parsed = parse_case_file("$ vesk list\n> [...]\n> header\n> old\n> [...]\n? 0\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    const std::vector<CommandResult> results = {{0, "header\nnew", ""}};
+    const std::string approved = approved_text(parsed.value(), results);
+    EXPECT_EQ(approved, "$ vesk list\n> [...]\n> header\n> new (no-eol)\n? 0\n");
+    auto again = parse_case_file(approved);
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_TRUE(command_matches(again.value().commands[0], results[0]));
+}
+
 TEST(CaseFileRecord, AFileThatStillMatchesIsLeftAsWritten) {
     const std::string text = "$ vesk list\n? +0\n!   [..]\n> x (no-eol)";
     auto parsed = parse_case_file(text);

@@ -929,12 +929,18 @@ std::vector<std::string> rerecord_stream(char marker, std::span<const PatternLin
         return recorded;
     }
     const OutputLineIndex lines(bytes);
+    const bool ends_without_line_feed = lines.size() > 0 && !lines[lines.size() - 1].has_line_feed;
     for (const PairRun& run : paired(patterns, lines)) {
         switch (run.kind) {
             case Pairing::Kept:
                 for (std::size_t k = 0; k < run.count; ++k) recorded.push_back(patterns[run.pattern + k].source);
                 break;
-            case Pairing::Absorbed: recorded.push_back(patterns[run.pattern].source); break;
+            case Pairing::Absorbed:
+                // Nothing can follow a last line without a line feed, so a
+                // wildcard that takes no line after it is left out.
+                if (run.count == 0 && ends_without_line_feed && run.line == lines.size()) break;
+                recorded.push_back(patterns[run.pattern].source);
+                break;
             case Pairing::Changed:
             case Pairing::Added:
                 for (std::size_t k = 0; k < run.count; ++k) recorded.push_back(render_line(marker, lines[run.line + k]));
