@@ -3,6 +3,7 @@
 // over a queue; only this thread writes the report and touches the summary.
 #include "runner/execution/run_driver.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -91,9 +92,11 @@ public:
 
         // Case threads share the selected cases instead of each copying its own.
         cases_ = std::make_shared<const std::vector<SelectedCase>>(std::move(admission.cases));
-        // Each ordinary case hands in one result; room for all of them is made
-        // here, so that a case thread never needs memory to hand its result in.
-        queue_->reserve(cases_->size());
+        // Each ordinary case hands in one result, and no more cases run at once
+        // than the concurrency (one at a time when serial): room for that many
+        // results is made here, so that a case thread never needs memory to
+        // hand its result in.
+        queue_->reserve(std::min(cases_->size(), std::max<std::size_t>(settings_.concurrency, 1)));
         auto scheduled = settings_.concurrency <= 1 ? run_serially() : run_in_parallel();
         if (!scheduled.ok()) return Err{std::move(scheduled.error())};
         // Interrupted: the run ends without its summary; the caller ends the
