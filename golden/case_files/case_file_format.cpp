@@ -643,19 +643,40 @@ bool text_matches(const std::vector<std::string>& pieces, std::string_view rest)
 
 bool is_literal(const PatternLine& pattern) { return pattern.kind == PatternKind::Text && pattern.pieces.size() == 1; }
 
-// Whether patterns[first, first + count) match lines from `at` one by one.
-bool segment_matches(std::span<const PatternLine> patterns, const OutputLineIndex& lines, std::size_t at) {
-    if (at + patterns.size() > lines.size()) return false;
-    for (std::size_t i = 0; i < patterns.size(); ++i) {
-        if (!line_matches(patterns[i], lines[at + i])) return false;
+// The output line that starts at byte `at` (before `bytes.size()`), and where
+// the next one starts.
+std::pair<OutputLine, std::size_t> line_from(std::string_view bytes, std::size_t at) {
+    const std::size_t feed = bytes.find('\n', at);
+    if (feed == std::string_view::npos) return {OutputLine{bytes.substr(at), false}, bytes.size()};
+    return {OutputLine{bytes.substr(at, feed - at), true}, feed + 1};
+}
+
+// Where the output line that ends at byte `end` (after 0) starts.
+std::size_t start_of_line_before(std::string_view bytes, std::size_t end) {
+    if (end < 2) return 0;
+    const std::size_t feed = bytes.rfind('\n', end - 2);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+// Whether `patterns` match the lines from byte `at` one by one, all of them
+// ending by byte `limit`; answers where the line after them starts.
+std::optional<std::size_t> segment_matches(std::span<const PatternLine> patterns, std::string_view bytes,
+                                           std::size_t at, std::size_t limit) {
+    for (const PatternLine& pattern : patterns) {
+        if (at >= limit) return std::nullopt;
+        auto [line, next] = line_from(bytes, at);
+        if (next > limit || !line_matches(pattern, line)) return std::nullopt;
+        at = next;
     }
-    return true;
+    return at;
 }
 
 // The pattern lines as runs between "[...]" lines: the first run must match
 // at the start, the last at the end, each one between at its first place
 // after the one before (the first place leaves the most room to the rest).
-bool lines_match(std::span<const PatternLine> patterns, const OutputLineIndex& lines) {
+// The output is walked from its two ends, so a run that needs no place in
+// the middle reads only the lines it matches.
+bool lines_match(std::span<const PatternLine> patterns, std::string_view bytes) {
     std::vector<std::span<const PatternLine>> segments;
     std::size_t begin = 0;
     for (std::size_t i = 0; i <= patterns.size(); ++i) {
@@ -664,18 +685,34 @@ bool lines_match(std::span<const PatternLine> patterns, const OutputLineIndex& l
             begin = i + 1;
         }
     }
-    if (segments.size() == 1) return patterns.size() == lines.size() && segment_matches(patterns, lines, 0);
-    if (!segment_matches(segments.front(), lines, 0)) return false;
-    std::size_t next = segments.front().size();
-    const std::span<const PatternLine> last = segments.back();
-    if (last.size() > lines.size() - next) return false;
-    const std::size_t last_at = lines.size() - last.size();
-    for (std::size_t s = 1; s + 1 < segments.size(); ++s) {
-        while (next + segments[s].size() <= last_at && !segment_matches(segments[s], lines, next)) ++next;
-        if (next + segments[s].size() > last_at) return false;
-        next += segments[s].size();
+    if (segments.size() == 1) {
+        auto end = segment_matches(patterns, bytes, 0, bytes.size());
+        return end && *end == bytes.size();
     }
-    return segment_matches(last, lines, last_at);
+    auto front_end = segment_matches(segments.front(), bytes, 0, bytes.size());
+    if (!front_end) return false;
+    // The last run, from the output's last line back, each line after the
+    // first run.
+    const std::span<const PatternLine> last = segments.back();
+    std::size_t last_at = bytes.size();
+    for (std::size_t k = last.size(); k > 0; --k) {
+        if (last_at <= *front_end) return false;
+        const std::size_t start = start_of_line_before(bytes, last_at);
+        if (start < *front_end || !line_matches(last[k - 1], line_from(bytes, start).first)) return false;
+        last_at = start;
+    }
+    std::size_t next = *front_end;
+    for (std::size_t s = 1; s + 1 < segments.size(); ++s) {
+        while (true) {
+            if (next > last_at || (next == last_at && !segments[s].empty())) return false;
+            if (auto end = segment_matches(segments[s], bytes, next, last_at)) {
+                next = *end;
+                break;
+            }
+            next = line_from(bytes, next).second;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -693,7 +730,7 @@ bool line_matches(const PatternLine& pattern, const OutputLine& actual) {
 bool stream_matches(std::span<const PatternLine> patterns, std::string_view bytes) {
     const bool any_lines = std::any_of(patterns.begin(), patterns.end(),
                                        [](const PatternLine& p) { return p.kind == PatternKind::AnyLines; });
-    if (any_lines) return lines_match(patterns, OutputLineIndex(bytes));
+    if (any_lines) return lines_match(patterns, bytes);
     // Line by line as the bytes are read: no list of the output's lines.
     std::size_t i = 0;
     while (!bytes.empty()) {
