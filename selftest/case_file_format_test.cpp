@@ -604,6 +604,15 @@ TEST(CaseFilePairing, AnyLinesStandsForAnyNumberOfLines) {
         {{"> a", "> [...]", "> m", "> [...]", "> z"}, "a\nz\n", false},
         {{"> a", "> [...]", "> a"}, "a\n", false},
         {{"> x", "> [...]", "> y"}, "x\np\ny\nr\ny\n", true},
+        // The lines at the end are found from the end: line feeds and empty
+        // lines count there as anywhere, and no line serves two runs.
+        {{"> [...]", "> z (no-eol)"}, "x\nz", true},
+        {{"> [...]", "> z"}, "x\nz", false},
+        {{"> [...]", ">"}, "x\n\n", true},
+        {{">", "> [...]", ">"}, "\n", false},
+        {{">", "> [...]", ">"}, "\n\n", true},
+        {{"> a", "> [...]", "> b", "> [...]", "> b"}, "a\nb\n", false},
+        {{"> a", "> [...]", "> b", "> [...]", "> b"}, "a\nb\nb\n", true},
     };
     for (const StreamRow& row : rows) {
         const std::vector<PatternLine> patterns = patterns_of(row.expected);
