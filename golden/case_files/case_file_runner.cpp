@@ -274,7 +274,7 @@ Result<std::vector<CaseFileEntry>, std::string> find_case_files(const fs::path& 
     for (const fs::directory_entry& entry : entries) {
         const fs::path& file = entry.path();
         if (file.extension() != fs::path(kCaseFileExtension)) continue;
-        found.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + utf8_of(file.stem()), file,
+        found.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + utf8_of(file.stem()), file.native(),
                                       not_a_case_file(entry)});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -299,22 +299,29 @@ void install_case_files(std::vector<CaseFileEntry> entries) {
     installed_case_files() = std::move(entries);
 }
 
+namespace {
+
+CaseDescriptor case_file_descriptor(const CaseFileEntry& entry, const fs::path& root) {
+    CaseDescriptor descriptor;
+    descriptor.name = entry.name;
+    descriptor.source_path = suite::repository_path(entry.file, root);
+    descriptor.start_line = descriptor.end_line = 1;
+    descriptor.start_col = descriptor.end_col = 1;
+    descriptor.kind = CaseKind::Integration;
+    descriptor.case_fn = &run_named_case_file;
+    return descriptor;
+}
+
+bool by_name(const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; }
+
+}  // namespace
+
 std::vector<CaseDescriptor> case_file_descriptors(const std::vector<CaseFileEntry>& entries) {
     std::vector<CaseDescriptor> descriptors;
     descriptors.reserve(entries.size());
     // The project directory is looked up once, not once per file.
     const fs::path root = suite::golden_root();
-    for (const CaseFileEntry& entry : entries) {
-        CaseDescriptor descriptor;
-        descriptor.name = entry.name;
-        descriptor.source_path = suite::repository_path(entry.file, root);
-        descriptor.start_line = descriptor.end_line = 1;
-        descriptor.start_col = descriptor.end_col = 1;
-        descriptor.kind = CaseKind::Integration;
-        descriptor.case_fn = &run_named_case_file;
-        descriptors.push_back(std::move(descriptor));
-    }
-    auto by_name = [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; };
+    for (const CaseFileEntry& entry : entries) descriptors.push_back(case_file_descriptor(entry, root));
     if (!std::is_sorted(descriptors.begin(), descriptors.end(), by_name)) {
         std::sort(descriptors.begin(), descriptors.end(), by_name);
     }
@@ -327,10 +334,13 @@ std::vector<CaseDescriptor> with_case_files(std::span<const CaseDescriptor> case
     all.reserve(cases.size() + entries.size());
     all.insert(all.end(), cases.begin(), cases.end());
     const auto middle = static_cast<std::ptrdiff_t>(all.size());
-    for (CaseDescriptor& descriptor : case_file_descriptors(entries)) all.push_back(std::move(descriptor));
+    // Made in place, so that no second list of the files' descriptors is
+    // held while the table is built.
+    const fs::path root = suite::golden_root();
+    for (const CaseFileEntry& entry : entries) all.push_back(case_file_descriptor(entry, root));
+    if (!std::is_sorted(all.begin() + middle, all.end(), by_name)) std::sort(all.begin() + middle, all.end(), by_name);
     // Two sorted lists are merged in one pass; the suite's own case stays
     // first where names are equal, as a stable sort keeps it.
-    auto by_name = [](const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; };
     if (std::is_sorted(all.begin(), all.begin() + middle, by_name)) {
         std::inplace_merge(all.begin(), all.begin() + middle, all.end(), by_name);
     } else {
@@ -345,8 +355,9 @@ FailureText run_named_case_file() {
     auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                   [](const CaseFileEntry& entry, const std::string& wanted) { return entry.name < wanted; });
     if (found == entries.end() || found->name != name) fail("no case file is installed for the case " + name);
-    if (!found->problem.empty()) fail(suite::repository_path(found->file) + " is " + found->problem);
-    run_case_file(found->file);
+    const fs::path file = found->file;
+    if (!found->problem.empty()) fail(suite::repository_path(file) + " is " + found->problem);
+    run_case_file(file);
     return std::nullopt;
 }
 

@@ -24,7 +24,9 @@ inline constexpr std::string_view kCaseFileExtension = ".case";
 
 struct CaseFileEntry {
     std::string name;  // golden_file_<stem>
-    std::filesystem::path file;
+    // The file's path in the system's own form: kept as text rather than as
+    // a path, which would hold a list of its components for every file.
+    std::filesystem::path::string_type file;
     // Why the name is no case file to run ("a symbolic link loop", "a fifo,
     // not a regular file"); empty for a regular file. Its case fails with it.
     std::string problem = {};
