@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "golden_build_paths.hpp"
 #include "golden/suite_profile.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/platform/process_text.hpp"
@@ -136,6 +138,21 @@ inline std::string fake_actions(const std::vector<std::string>& actions) {
     std::string joined;
     for (const std::string& action : actions) joined += (joined.empty() ? "" : "\n") + action;
     return joined;
+}
+
+// The change of the toolkit's settings that sets the tool path variable
+// `variable` to `path`, or with nothing unsets it, for a ToolkitSettingsScope
+// that keeps the other settings in force.
+inline std::function<void(ToolkitSettings&)> tool_path_setting(std::string variable, std::optional<std::string> path) {
+    return [variable = std::move(variable), path = std::move(path)](ToolkitSettings& settings) {
+        if (path) settings.tool_paths.insert_or_assign(variable, *path);
+        else settings.tool_paths.erase(variable);
+    };
+}
+
+// The change that sets GOLDEN_PROJECT_DIR, or with nothing unsets it.
+inline std::function<void(ToolkitSettings&)> project_dir_setting(std::optional<std::string> directory) {
+    return [directory = std::move(directory)](ToolkitSettings& settings) { settings.project_dir = directory; };
 }
 
 // The fake tool standing in for vesk (named by VESK_BINARY) and doing
