@@ -155,13 +155,16 @@ inline std::function<void(ToolkitSettings&)> project_dir_setting(std::optional<s
     return [directory = std::move(directory)](ToolkitSettings& settings) { settings.project_dir = directory; };
 }
 
-// The fake tool standing in for vesk (named by VESK_BINARY) and doing
-// `actions`, while it lives. Only for tests that run no other threads meanwhile.
+// The fake tool standing in for vesk (VESK_BINARY in the toolkit's settings
+// names it) and doing `actions` (FAKE_TOOL_ACTIONS, which the tool reads from
+// the environment it inherits), while it lives. Only for tests that run no
+// other threads meanwhile.
 struct ScopedFakeVesk {
     explicit ScopedFakeVesk(const std::vector<std::string>& actions)
-        : binary("VESK_BINARY", fake_tool_path().string()), listed("FAKE_TOOL_ACTIONS", fake_actions(actions)) {}
+        : binary(tool_path_setting("VESK_BINARY", fake_tool_path().string())),
+          listed("FAKE_TOOL_ACTIONS", fake_actions(actions)) {}
 
-    ScopedEnvironmentVariable binary;
+    ToolkitSettingsScope binary;
     ScopedEnvironmentVariable listed;
 };
 
