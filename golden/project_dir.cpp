@@ -1,12 +1,12 @@
 // The project directory as the suite's profile names it, or as
-// GOLDEN_PROJECT_DIR names it.
+// GOLDEN_PROJECT_DIR (among the toolkit's settings) names it.
 #include "golden/project_dir.hpp"
 
 #include <system_error>
 
-#include "runner/base/environment.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "golden/suite_profile.hpp"
+#include "golden/toolkit_settings.hpp"
 
 namespace golden::suite {
 
@@ -21,7 +21,7 @@ bool names_a_directory(const std::optional<std::string>& variable) { return vari
 std::filesystem::path compiled_project_dir() { return suite_profile().project_dir; }
 
 std::filesystem::path project_dir() {
-    std::optional<std::string> variable = read_environment_variable(kProjectDirVariable);
+    const std::optional<std::string>& variable = toolkit_settings().project_dir;
     if (!names_a_directory(variable)) return compiled_project_dir();
     std::filesystem::path named = path_from_utf8(*variable);
     std::error_code ignored;
@@ -44,7 +44,7 @@ std::optional<std::string> project_dir_advice(const std::optional<std::string>& 
 }
 
 std::optional<std::string> project_dir_advice() {
-    return project_dir_advice(read_environment_variable(kProjectDirVariable), compiled_project_dir());
+    return project_dir_advice(toolkit_settings().project_dir, compiled_project_dir());
 }
 
 }  // namespace golden::suite

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "runner/base/environment.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "runner/base/lossy_text.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "runner/base/output_limit.hpp"
@@ -104,7 +104,7 @@ std::string program_origin(const Command& command) {
     if (command.program.find_first_of("/\\") == std::string::npos) return ", looked up on the search path PATH,";
     for (const ToolProgram& tool : suite_profile().tools) {
         if (tool.path_variable.empty()) continue;
-        std::optional<std::string> configured = read_environment_variable(tool.path_variable.c_str());
+        std::optional<std::string> configured = toolkit_settings().tool_path_named_by(tool.path_variable);
         if (configured && *configured == command.program) return ", named by " + tool.path_variable + ",";
     }
     for (const ToolProgram& tool : suite_profile().tools) {

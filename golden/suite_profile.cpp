@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "runner/base/environment.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "golden/project_dir.hpp"
+#include "golden/toolkit_settings.hpp"
 
 namespace golden::suite {
 
@@ -36,7 +36,9 @@ std::filesystem::path default_path_of(const ToolProgram& tool) {
 
 std::filesystem::path tool_path(const ToolProgram& tool) {
     if (!tool.path_variable.empty()) {
-        if (auto configured = read_environment_variable(tool.path_variable.c_str())) return path_from_utf8(*configured);
+        if (auto configured = toolkit_settings().tool_path_named_by(tool.path_variable)) {
+            return path_from_utf8(*configured);
+        }
     }
     return default_path_of(tool);
 }

@@ -30,6 +30,12 @@ std::optional<std::chrono::nanoseconds> ToolkitSettings::time_limit(std::string_
     return found->second;
 }
 
+std::optional<std::string> ToolkitSettings::tool_path_named_by(std::string_view variable) const {
+    auto found = tool_paths.find(variable);
+    if (found == tool_paths.end()) return std::nullopt;
+    return found->second;
+}
+
 Result<ToolkitSettings, std::string> read_toolkit_settings(const Environment& environment) {
     ToolkitSettings settings;
     settings.approve = switched_on(environment, "GOLDEN_APPROVE");
@@ -44,6 +50,14 @@ Result<ToolkitSettings, std::string> read_toolkit_settings(const Environment& en
             parse_time_limit(variable, value ? std::optional<std::string_view>(*value) : std::nullopt);
         if (!limit) return Err{std::move(limit.error())};
         if (limit.value()) settings.time_limits.emplace(variable, *limit.value());
+    }
+    // Paths are taken as they are; one that is not UTF-8 counts as unset.
+    settings.project_dir = environment.get("GOLDEN_PROJECT_DIR");
+    for (const ToolProgram& tool : suite_profile().tools) {
+        if (tool.path_variable.empty()) continue;
+        if (std::optional<std::string> value = environment.get(tool.path_variable)) {
+            settings.tool_paths.insert_or_assign(tool.path_variable, std::move(*value));
+        }
     }
     return settings;
 }
@@ -61,6 +75,13 @@ const ToolkitSettings& toolkit_settings() {
 
 ToolkitSettingsScope::ToolkitSettingsScope(ToolkitSettings settings) : previous_(std::move(installed())) {
     installed() = std::move(settings);
+}
+
+ToolkitSettingsScope::ToolkitSettingsScope(const std::function<void(ToolkitSettings&)>& change) {
+    ToolkitSettings changed = toolkit_settings();
+    change(changed);
+    previous_ = std::move(installed());
+    installed() = std::move(changed);
 }
 
 ToolkitSettingsScope::~ToolkitSettingsScope() { installed() = std::move(previous_); }

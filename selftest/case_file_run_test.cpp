@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using suite::testing::failure_message_of;
 using suite::testing::read_text;
-using suite::testing::ScopedEnvironmentVariable;
 
 void write_file(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
@@ -65,7 +64,6 @@ protected:
     }
 
     suite::SandboxHome scratch_ = check_ok(suite::create_temporary_directory());
-    ScopedEnvironmentVariable no_binary_{"VESK_BINARY", std::nullopt};
     suite::ToolkitSettingsScope no_modes_{suite::ToolkitSettings{}};
 };
 
@@ -107,7 +105,7 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
     EXPECT_FALSE(contains(*changed, "GOLDEN_EXPLAIN"));
     EXPECT_EQ(read_text(list_all), recorded) << "a failing run leaves the file alone";
     {
-        suite::ToolkitSettingsScope explain{suite::ToolkitSettings{.explain = true}};
+        suite::ToolkitSettingsScope explain{[](suite::ToolkitSettings& settings) { settings.explain = true; }};
         auto explained = failure_message_of([&] { run_case_file(list_all); });
         ASSERT_TRUE(explained);
         // The file, line and command that did not do what was recorded lead
@@ -120,7 +118,7 @@ TEST_F(CaseFileRun, ApproveRecordsAChangedWordFailsWithADiffAndApproveReRecordsT
         EXPECT_LT(diff, explained->find("GOLDEN_EXPLAIN: the tool run of this case")) << *explained;
     }
     {
-        suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
+        suite::ToolkitSettingsScope approve{[](suite::ToolkitSettings& settings) { settings.approve = true; }};
         EXPECT_EQ(failure_message_of([&] { run_case_file(list_all); }), std::nullopt);
     }
     EXPECT_EQ(changed_lines(recorded, read_text(list_all)),
@@ -148,7 +146,7 @@ TEST_F(CaseFileRun, StandardErrorIsComparedAndAWildcardLineThatStillMatchesStays
     EXPECT_TRUE(contains(*changed, "standard error differs")) << *changed;
     EXPECT_TRUE(contains(*changed, "\n-STOPPED:nosuchid\n+STOPPED:other\n")) << *changed;
 
-    suite::ToolkitSettingsScope approve{suite::ToolkitSettings{.approve = true}};
+    suite::ToolkitSettingsScope approve{[](suite::ToolkitSettings& settings) { settings.approve = true; }};
     EXPECT_EQ(failure_message_of([&] { run_case_file(stop); }), std::nullopt);
     EXPECT_EQ(changed_lines(text, read_text(stop)),
               (std::vector<std::string>{"-! STOPPED:nosuchid", "+! STOPPED:other"}));

@@ -140,6 +140,33 @@ TEST(ToolkitSettings, AnUnusableTimeLimitNamesTheVariableAndTheValue) {
     }
 }
 
+// The paths among the settings: GOLDEN_PROJECT_DIR as it is set (empty too),
+// and the path variables of the profile's tools, no other suite's.
+TEST(ToolkitSettings, ThePathsAreTheProjectDirectoryAndTheProfilesToolPathVariables) {
+    testing::ScopedSuiteProfile profile{SuiteProfile{
+        .tools = {ToolProgram{"counter", "build/counter", "COUNTER_BINARY"}, ToolProgram{"plain", "build/plain"}}}};
+    struct Row {
+        std::initializer_list<std::pair<const char*, const char*>> variables;
+        std::optional<std::string> project_dir;
+        std::map<std::string, std::string, std::less<>> tool_paths;
+    };
+    const Row rows[] = {
+        {{}, std::nullopt, {}},
+        {{{"GOLDEN_PROJECT_DIR", "/moved"}, {"COUNTER_BINARY", "/other/counter"}},
+         "/moved",
+         {{"COUNTER_BINARY", "/other/counter"}}},
+        {{{"GOLDEN_PROJECT_DIR", ""}, {"COUNTER_BINARY", ""}}, "", {{"COUNTER_BINARY", ""}}},
+        // Another suite's variable is no setting of this one.
+        {{{"VESK_BINARY", "/other/vesk"}}, std::nullopt, {}},
+    };
+    for (const Row& row : rows) {
+        auto settings = read_toolkit_settings(environment_of(row.variables));
+        ASSERT_TRUE(settings.ok()) << settings.error();
+        EXPECT_EQ(settings.value().project_dir, row.project_dir);
+        EXPECT_EQ(settings.value().tool_paths, row.tool_paths);
+    }
+}
+
 // What a scope installs is what the toolkit sees, and the settings before it
 // come back when it ends.
 TEST(ToolkitSettings, AScopeInstallsValuesAndPutsBackThePreviousOnes) {
@@ -153,6 +180,32 @@ TEST(ToolkitSettings, AScopeInstallsValuesAndPutsBackThePreviousOnes) {
     EXPECT_TRUE(toolkit_settings().approve);
     EXPECT_FALSE(toolkit_settings().explain);
     EXPECT_EQ(toolkit_settings().time_limit("GOLDEN_CASE_TIMEOUT"), std::nullopt);
+}
+
+// Scopes that each change one setting keep the others in force, whichever
+// way they nest, and each puts back what was in force before it.
+TEST(ToolkitSettings, ScopesThatChangeOneSettingKeepTheOthers) {
+    ToolkitSettingsScope outer{ToolkitSettings{.approve = true, .time_limits = {{"GOLDEN_CASE_TIMEOUT", 5s}}}};
+    {
+        ToolkitSettingsScope tool{testing::tool_path_setting("VESK_BINARY", "/fake/vesk")};
+        ToolkitSettingsScope explain{[](ToolkitSettings& settings) { settings.explain = true; }};
+        ToolkitSettingsScope project{testing::project_dir_setting("/moved")};
+        EXPECT_TRUE(toolkit_settings().approve);
+        EXPECT_TRUE(toolkit_settings().explain);
+        EXPECT_EQ(toolkit_settings().time_limit("GOLDEN_CASE_TIMEOUT"), std::optional<std::chrono::nanoseconds>(5s));
+        EXPECT_EQ(toolkit_settings().tool_path_named_by("VESK_BINARY"), "/fake/vesk");
+        EXPECT_EQ(toolkit_settings().project_dir, "/moved");
+        {
+            ToolkitSettingsScope no_tool{testing::tool_path_setting("VESK_BINARY", std::nullopt)};
+            EXPECT_EQ(toolkit_settings().tool_path_named_by("VESK_BINARY"), std::nullopt);
+            EXPECT_TRUE(toolkit_settings().explain);
+        }
+        EXPECT_EQ(toolkit_settings().tool_path_named_by("VESK_BINARY"), "/fake/vesk");
+    }
+    EXPECT_TRUE(toolkit_settings().approve);
+    EXPECT_FALSE(toolkit_settings().explain);
+    EXPECT_EQ(toolkit_settings().tool_path_named_by("VESK_BINARY"), std::nullopt);
+    EXPECT_EQ(toolkit_settings().project_dir, std::nullopt);
 }
 
 }  // namespace

@@ -239,8 +239,8 @@ TEST(GoldenWorkflow, ExplainAndApproveThroughTheRealCasesAgainstFakeTools) {
         for (const auto& [name, content] : c.golden_before) std::ofstream(golden / name, std::ios::binary) << content;
 
         ScopedGoldenRoot root(scratch.path());
-        testing::ScopedFakeVesk fake(c.fake_actions);
         ToolkitSettingsScope modes(ToolkitSettings{.approve = c.approve, .explain = c.explain});
+        testing::ScopedFakeVesk fake(c.fake_actions);
         CaseRun run = testing::run_registered_case(c.case_name);
 
         EXPECT_EQ(run.passed, c.passes) << run.captured;
@@ -315,8 +315,8 @@ TEST(GoldenWorkflow, ApprovingRemovesTemporariesOfEndedWritersOnly) {
     for (const std::string& name : {abandoned, live}) std::ofstream(golden / name) << "1";
     std::ofstream(golden / "stop_all.exitcode", std::ios::binary) << "0\n";
     ScopedGoldenRoot root(scratch.path());
-    testing::ScopedFakeVesk fake({"exit 0"});
     ToolkitSettingsScope approve(ToolkitSettings{.approve = true});
+    testing::ScopedFakeVesk fake({"exit 0"});
     CaseRun run = testing::run_registered_case("golden_stop_all");
     EXPECT_TRUE(run.passed) << run.message;
     EXPECT_NE(run.captured.find("GOLDEN_APPROVE: removed tests/golden/vesk/" + abandoned +
@@ -396,9 +396,9 @@ TEST(GoldenWorkflow, LongOutputIsShownAsHeadAndTail) {
         std::ofstream(golden / "list_empty.stdout", std::ios::binary) << "o\n";
 
         ScopedGoldenRoot root(scratch.path());
+        ToolkitSettingsScope explain(ToolkitSettings{.explain = row.explain});
         testing::ScopedFakeVesk fake(row.fake_actions);
         OutputLimitScope limit(row.limit);
-        ToolkitSettingsScope explain(ToolkitSettings{.explain = row.explain});
         CaseRun run = testing::run_registered_case(row.case_name);
 
         EXPECT_FALSE(run.passed);

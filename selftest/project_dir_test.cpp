@@ -1,7 +1,8 @@
 // GOLDEN_PROJECT_DIR in place of the compiled-in project directory, for every
 // use of it: the golden files, the default tool, the sandbox's settings file
 // and the pipeline script; and the explain-mode line for a compiled-in
-// directory that is gone.
+// directory that is gone. It is read once with the toolkit's settings, as the
+// tool's VESK_BINARY is.
 #include "golden/project_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "selftest/suite_test_support.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/run_explanation.hpp"
+#include "golden/toolkit_settings.hpp"
+#include "runner/base/environment.hpp"
 #include "runner/values/utf8_path.hpp"
 #include "selftest/support/test_system.hpp"
 #include "golden/sandbox_home.hpp"
@@ -39,8 +42,11 @@ TEST(ProjectDir, TheVariableNamesTheDirectoryOfEveryUse) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
-        ScopedEnvironmentVariable project("GOLDEN_PROJECT_DIR", row.variable);
-        ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+        Environment environment;
+        if (row.variable) environment.set("GOLDEN_PROJECT_DIR", *row.variable);
+        auto settings = read_toolkit_settings(environment);
+        ASSERT_TRUE(settings.ok()) << settings.error();
+        ToolkitSettingsScope installed{std::move(settings).value()};
         const fs::path tool = row.expected / "target" / "debug" / ("vesk" + suffix);
         EXPECT_EQ(project_dir(), row.expected);
         EXPECT_EQ(golden_dir(), row.expected / "tests" / "golden" / "vesk");
@@ -99,6 +105,50 @@ TEST(ProjectDir, ExplainModeNamesTheVariableAlsoWhenTheToolCouldNotStart) {
         EXPECT_TRUE(not_found.starts_with(lead + "GOLDEN_EXPLAIN: the tool of this case could not be started"))
             << not_found;
         EXPECT_EQ(not_run.find("GOLDEN_PROJECT_DIR") != std::string::npos, advice.has_value()) << not_run;
+    }
+}
+
+// The installed settings name the project directory and the tool, not the
+// environment of the process: the suite's main read it before the run, and
+// what it holds now changes nothing, set or unset in the settings alike.
+TEST(ProjectDir, TheInstalledSettingsNameTheDirectoryAndTheToolWhateverTheEnvironmentSays) {
+    SandboxHome scratch = check_ok(create_temporary_directory());
+    const fs::path gone = scratch.path() / "built-here";
+    const fs::path named = scratch.path() / "named-in-settings";
+    const std::string suffix = GOLDEN_EXECUTABLE_SUFFIX;
+    SuiteProfile moved = vesk_profile();
+    moved.project_dir = gone;
+    testing::ScopedSuiteProfile profile{std::move(moved)};
+    ScopedEnvironmentVariable project("GOLDEN_PROJECT_DIR", utf8_of(scratch.path() / "named-in-environment"));
+    ScopedEnvironmentVariable binary("VESK_BINARY", "/environment/vesk");
+    const auto origin_line = [](const std::string& program) {
+        const std::string explained =
+            explain_run_failure(Command{program, {"list"}, {}}, selftest::missing_file_error(), std::nullopt);
+        const std::size_t line = explained.find("  program: ");
+        return line == std::string::npos ? explained : explained.substr(line, explained.find('\n', line) - line);
+    };
+    {
+        ToolkitSettingsScope settings{
+            ToolkitSettings{.project_dir = utf8_of(named), .tool_paths = {{"VESK_BINARY", "/settings/vesk"}}}};
+        EXPECT_EQ(project_dir(), named);
+        EXPECT_EQ(golden_dir(), named / "tests" / "golden" / "vesk");
+        EXPECT_EQ(default_tool_path(), named / "target" / "debug" / ("vesk" + suffix));
+        EXPECT_EQ(resolve_tool_path(), fs::path("/settings/vesk"));
+        EXPECT_EQ(project_dir_advice(), std::nullopt);
+        EXPECT_EQ(origin_line("/settings/vesk"), "  program: /settings/vesk, named by VESK_BINARY, does not exist");
+        EXPECT_EQ(origin_line("/environment/vesk"), "  program: /environment/vesk does not exist");
+    }
+    {
+        ToolkitSettingsScope settings{ToolkitSettings{}};
+        const fs::path tool = gone / "target" / "debug" / ("vesk" + suffix);
+        EXPECT_EQ(project_dir(), gone);
+        EXPECT_EQ(resolve_tool_path(), tool);
+        EXPECT_EQ(project_dir_advice(),
+                  "GOLDEN_EXPLAIN: the project directory compiled into this suite, " + utf8_of(gone) +
+                      ", does not exist; for a build that was moved or copied, set GOLDEN_PROJECT_DIR to the "
+                      "project directory (the one that holds tests/golden/vesk)\n");
+        EXPECT_EQ(origin_line("/environment/vesk"), "  program: /environment/vesk does not exist");
+        EXPECT_EQ(origin_line(utf8_of(tool)), "  program: " + utf8_of(tool) + ", the default tool path, does not exist");
     }
 }
 

@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CaseRun;
 using testing::run_registered_case;
-using testing::ScopedEnvironmentVariable;
 
 std::vector<std::string> source_lines() {
     std::ifstream in(fs::path(GOLDEN_SOURCE_DIR) / "tests/golden_vesk.cpp");
@@ -111,7 +110,7 @@ protected:
 
     SandboxHome scripts_ = check_ok(create_temporary_directory());
     std::optional<testing::ScopedFakeVesk> fake_;
-    std::optional<ScopedEnvironmentVariable> binary_;
+    std::optional<ToolkitSettingsScope> binary_;
 };
 
 TEST_F(FakeTool, SetupMarkerOnStandardOutputFailsTheStderrCheckShowingAllOfStderr) {
@@ -173,7 +172,7 @@ TEST_F(FakeTool, SandboxIsRemovedWhateverReadOnlyEntriesTheToolLeft) {
 }
 
 TEST_F(FakeTool, EmptyVeskBinaryFailsWithTheLaunchMessage) {
-    binary_.emplace("VESK_BINARY", "");
+    binary_.emplace(testing::tool_path_setting("VESK_BINARY", ""));
     expect_failure(run_registered_case("golden_stop_nonexistent"),
                    "failed to run vesk.sh stop nosuchid: " + describe(selftest::missing_file_error()));
 }
@@ -223,7 +222,7 @@ TEST_F(FakeSetupBeforeRealDelivery, DeliverNoTargetIgnoresVeskBinary) {
 
 TEST(GoldenCases, AllNinePassTogetherAgainstTheStandInEachInItsOwnSandbox) {
     if (!fs::exists(default_tool_path())) GTEST_SKIP() << "no tool build at " << default_tool_path();
-    ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
+    ToolkitSettingsScope binary{testing::tool_path_setting("VESK_BINARY", std::nullopt)};
     testing::ScopedBashForPipelines bash;
     std::vector<CaseRun> runs(CaseRegistry.size());
     std::vector<std::thread> threads;

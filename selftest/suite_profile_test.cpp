@@ -58,10 +58,10 @@ protected:
 
     SandboxHome project_ = check_ok(create_temporary_directory());
     ScopedSuiteProfile profile_{counter_profile(project_.path())};
-    // Set as golden_vesk's would be, to show that they do not reach this profile's commands.
-    ScopedEnvironmentVariable vesk_binary_{"VESK_BINARY", "/elsewhere/vesk"};
+    // golden_vesk's settings among them, to show that they do not reach this profile's commands.
     ToolkitSettingsScope settings_{ToolkitSettings{
-        .time_limits = {{"VESK_TIMEOUT", std::chrono::seconds(7)}, {"COUNTER_TIMEOUT", std::chrono::milliseconds(2500)}}}};
+        .time_limits = {{"VESK_TIMEOUT", std::chrono::seconds(7)}, {"COUNTER_TIMEOUT", std::chrono::milliseconds(2500)}},
+        .tool_paths = {{"VESK_BINARY", "/elsewhere/vesk"}}}};
 };
 
 TEST_F(OtherProjectProfile, TheDescribedWordRunsItsToolOtherWordsTheSearchPathWithTheProfilesEnvironment) {

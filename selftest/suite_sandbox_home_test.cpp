@@ -53,7 +53,7 @@ TEST(SandboxHome, HoldsTheHostSettingsNamingTheDefaultTool) {
 }
 
 TEST(SandboxHome, SettingsNameTheDefaultToolWhateverVeskBinarySays) {
-    testing::ScopedEnvironmentVariable binary("VESK_BINARY", "/elsewhere/vesk");
+    ToolkitSettingsScope binary{testing::tool_path_setting("VESK_BINARY", "/elsewhere/vesk")};
     SandboxHome home = make_sandbox_home();
     EXPECT_EQ(testing::read_text(home.path() / ".claude/settings.json"),
               host_settings_text(slash_path(default_tool_path())));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "golden_build_paths.hpp"
 #include "golden/suite_profile.hpp"
+#include "golden/toolkit_settings.hpp"
 #include "runner/cases/check.hpp"
 #include "runner/capture/output_capture.hpp"
 #include "runner/platform/process_text.hpp"
@@ -138,13 +140,31 @@ inline std::string fake_actions(const std::vector<std::string>& actions) {
     return joined;
 }
 
-// The fake tool standing in for vesk (named by VESK_BINARY) and doing
-// `actions`, while it lives. Only for tests that run no other threads meanwhile.
+// The change of the toolkit's settings that sets the tool path variable
+// `variable` to `path`, or with nothing unsets it, for a ToolkitSettingsScope
+// that keeps the other settings in force.
+inline std::function<void(ToolkitSettings&)> tool_path_setting(std::string variable, std::optional<std::string> path) {
+    return [variable = std::move(variable), path = std::move(path)](ToolkitSettings& settings) {
+        if (path) settings.tool_paths.insert_or_assign(variable, *path);
+        else settings.tool_paths.erase(variable);
+    };
+}
+
+// The change that sets GOLDEN_PROJECT_DIR, or with nothing unsets it.
+inline std::function<void(ToolkitSettings&)> project_dir_setting(std::optional<std::string> directory) {
+    return [directory = std::move(directory)](ToolkitSettings& settings) { settings.project_dir = directory; };
+}
+
+// The fake tool standing in for vesk (VESK_BINARY in the toolkit's settings
+// names it) and doing `actions` (FAKE_TOOL_ACTIONS, which the tool reads from
+// the environment it inherits), while it lives. Only for tests that run no
+// other threads meanwhile.
 struct ScopedFakeVesk {
     explicit ScopedFakeVesk(const std::vector<std::string>& actions)
-        : binary("VESK_BINARY", fake_tool_path().string()), listed("FAKE_TOOL_ACTIONS", fake_actions(actions)) {}
+        : binary(tool_path_setting("VESK_BINARY", fake_tool_path().string())),
+          listed("FAKE_TOOL_ACTIONS", fake_actions(actions)) {}
 
-    ScopedEnvironmentVariable binary;
+    ToolkitSettingsScope binary;
     ScopedEnvironmentVariable listed;
 };
 

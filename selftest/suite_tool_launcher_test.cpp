@@ -7,6 +7,8 @@
 
 #include "selftest/suite_test_support.hpp"
 #include "golden/sandbox_home.hpp"
+#include "golden/toolkit_settings.hpp"
+#include "runner/base/environment.hpp"
 #include "golden_build_paths.hpp"
 
 namespace golden::suite {
@@ -30,20 +32,29 @@ TEST(ToolPath, DefaultIsTheProjectsDebugBuild) {
     EXPECT_EQ(default_tool_path(), fs::path(GOLDEN_SOURCE_DIR) / (std::string("target/debug/vesk") + GOLDEN_EXECUTABLE_SUFFIX));
 }
 
-TEST(ToolPath, VeskBinaryIsReadAtEveryCallAndIgnoredWhenNotUtf8) {
-    {
-        ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
-        EXPECT_EQ(resolve_tool_path(), default_tool_path());
-    }
-    {
-        ScopedEnvironmentVariable binary("VESK_BINARY", "/first/vesk");
-        EXPECT_EQ(resolve_tool_path(), fs::path("/first/vesk"));
-        selftest::set_environment_variable("VESK_BINARY", "/second/vesk");
-        EXPECT_EQ(resolve_tool_path(), fs::path("/second/vesk"));
-        selftest::set_non_text_environment_variable("VESK_BINARY");
-        EXPECT_EQ(resolve_tool_path(), default_tool_path());
-        selftest::set_environment_variable("VESK_BINARY", "");
-        EXPECT_EQ(resolve_tool_path(), fs::path(""));
+// VESK_BINARY as the suite's main reads it with the toolkit's settings names
+// the tool: set to UTF-8 text (empty text too), never otherwise.
+TEST(ToolPath, VeskBinaryIsReadWithTheSettingsAndIgnoredWhenNotUtf8) {
+    struct Row {
+        const char* title;
+        std::optional<std::string> value;  // none: unset
+        bool text;
+        fs::path expected;
+    };
+    const Row rows[] = {
+        {"unset", std::nullopt, true, default_tool_path()},
+        {"a path", std::string("/first/vesk"), true, fs::path("/first/vesk")},
+        {"not UTF-8", std::string(), false, default_tool_path()},
+        {"empty", std::string(), true, fs::path("")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        ScopedEnvironmentVariable binary("VESK_BINARY", row.value);
+        if (!row.text) selftest::set_non_text_environment_variable("VESK_BINARY");
+        auto settings = read_toolkit_settings(Environment::from_process());
+        ASSERT_TRUE(settings.ok()) << settings.error();
+        ToolkitSettingsScope installed{std::move(settings).value()};
+        EXPECT_EQ(resolve_tool_path(), row.expected);
     }
 }
 
@@ -53,7 +64,7 @@ TEST(SlashPath, ReplacesBackslashesOnly) {
 }
 
 TEST(ToolCommand, RunsTheResolvedToolWithTheSandboxEnvironmentInOrder) {
-    ScopedEnvironmentVariable binary("VESK_BINARY", "/other/vesk");
+    ToolkitSettingsScope binary{testing::tool_path_setting("VESK_BINARY", "/other/vesk")};
     Command command = tool_command("/tmp/.tmpAbCdEf");
     EXPECT_EQ(command.program, "/other/vesk");
     EXPECT_TRUE(command.args.empty());
@@ -67,7 +78,7 @@ TEST(ToolCommand, RunsTheResolvedToolWithTheSandboxEnvironmentInOrder) {
 }
 
 TEST(PipelineCommand, EchoesTheInputIntoTheDefaultToolWhateverVeskBinarySays) {
-    ScopedEnvironmentVariable binary("VESK_BINARY", "/other/vesk");
+    ToolkitSettingsScope binary{testing::tool_path_setting("VESK_BINARY", "/other/vesk")};
     std::string tool = slash_path(default_tool_path());
     Command command = pipeline_command("/h", "hello world", "deliver recvr senderid");
     EXPECT_EQ(command.program, "bash");

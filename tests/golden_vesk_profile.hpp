@@ -36,7 +36,7 @@ SuiteProfile vesk_profile();
 // host's executable suffix.
 std::filesystem::path default_tool_path();
 
-// VESK_BINARY, read afresh at every call, when it is set and valid UTF-8;
+// VESK_BINARY of the toolkit's settings, when it is set and valid UTF-8;
 // otherwise default_tool_path().
 std::filesystem::path resolve_tool_path();
 

@@ -23,7 +23,7 @@ struct ToolProgram {
     // Its build; a relative path is taken from project_dir() at each use.
     std::filesystem::path path;
     // An environment variable that, set to UTF-8 text, names another build to
-    // run instead (read at each use); empty: none.
+    // run instead (read once with the toolkit's settings); empty: none.
     std::string path_variable = {};
 };
 
@@ -69,8 +69,9 @@ const SuiteProfile& suite_profile();
 // The described program named `word`, or null.
 const ToolProgram* described_tool(std::string_view word);
 
-// The path `tool` runs: its path_variable's value when that is set and UTF-8
-// (an empty value too), else its path, taken from project_dir() when relative.
+// The path `tool` runs: its path_variable's value in the toolkit's settings
+// when that is set and UTF-8 (an empty value too), else its path, taken from
+// project_dir() when relative.
 std::filesystem::path tool_path(const ToolProgram& tool);
 
 // The path of `tool`'s own build, whatever its path_variable says.

@@ -13,7 +13,6 @@ namespace golden::suite {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironmentVariable;
 
 TEST(MovedBuild, ACaseUsesTheGoldenFilesAndToolOfTheNamedProjectDirectory) {
     SandboxHome copy = check_ok(create_temporary_directory());
@@ -26,9 +25,8 @@ TEST(MovedBuild, ACaseUsesTheGoldenFilesAndToolOfTheNamedProjectDirectory) {
                                                 "cat \"$HOME/.claude/settings.json\"; echo; "
                                                 "echo 'No online listeners. Pass --all to include offline.' >&2");
 
-    ScopedEnvironmentVariable project("GOLDEN_PROJECT_DIR", copy.path().string());
-    ScopedEnvironmentVariable binary("VESK_BINARY", std::nullopt);
-    ToolkitSettingsScope explain{ToolkitSettings{.explain = true}};
+    // GOLDEN_PROJECT_DIR names the copy; VESK_BINARY is unset.
+    ToolkitSettingsScope installed{ToolkitSettings{.explain = true, .project_dir = copy.path().string()}};
     testing::CaseRun run = testing::run_registered_case("golden_list_empty");
 
     EXPECT_FALSE(run.passed);

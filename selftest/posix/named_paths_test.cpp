@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CaseRun;
-using testing::ScopedEnvironmentVariable;
 
 TEST(NamedPaths, AnUnusableToolIsNamedWithWhatIsWrongWithIt) {
     SandboxHome scratch = check_ok(create_temporary_directory());
@@ -39,8 +38,8 @@ TEST(NamedPaths, AnUnusableToolIsNamedWithWhatIsWrongWithIt) {
     for (const Row& row : rows) {
         for (bool explain : {false, true}) {
             SCOPED_TRACE(row.tool.string() + (explain ? ", explained" : ""));
-            ScopedEnvironmentVariable binary("VESK_BINARY", row.tool.string());
-            ToolkitSettingsScope explaining{ToolkitSettings{.explain = explain}};
+            ToolkitSettingsScope settings{
+                ToolkitSettings{.explain = explain, .tool_paths = {{"VESK_BINARY", row.tool.string()}}}};
             CaseRun run = testing::run_registered_case("golden_stop_nonexistent");
             EXPECT_FALSE(run.passed);
             EXPECT_EQ(run.message, "failed to run vesk.sh stop nosuchid: " + row.error);

@@ -92,7 +92,10 @@ bool interrupt_the_suite(DWORD event) {
     testing::ScopedEnvironmentVariable tmp("TMP", temp.string());
     testing::ScopedEnvironmentVariable temp_variable("TEMP", temp.string());
     testing::ScopedEnvironmentVariable started_file("GOLDEN_TEST_STARTED", started.string());
-    testing::ScopedFakeVesk fake({"append ${GOLDEN_TEST_STARTED} ${$}\\n", "sleep 600000"});
+    // The suite, a child, reads VESK_BINARY from the environment it inherits.
+    testing::ScopedEnvironmentVariable binary("VESK_BINARY", testing::fake_tool_path().string());
+    testing::ScopedEnvironmentVariable actions("FAKE_TOOL_ACTIONS",
+                                               testing::fake_actions({"append ${GOLDEN_TEST_STARTED} ${$}\\n", "sleep 600000"}));
 
     const std::string suite_path = (fs::path(GOLDEN_BINARY_DIR) / "golden_vesk.exe").string();
     std::wstring command_line =
