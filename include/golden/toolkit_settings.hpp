@@ -9,7 +9,7 @@
 //   GOLDEN_PROJECT_DIR               the project directory in place of the
 //                                    profile's (project_dir.hpp);
 //   the tools' path_variable         another build of each described tool
-//                                    (such as VESK_BINARY; suite_profile.hpp).
+//                                    (suite_profile.hpp).
 //
 // A suite's main reads them once (read_toolkit_settings) after it installs
 // its profile, refuses an unusable value, and installs them; a suite that
