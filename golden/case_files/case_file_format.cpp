@@ -727,21 +727,9 @@ bool line_matches(const PatternLine& pattern, const OutputLine& actual) {
     }
 }
 
+// Line by line as the bytes are read: no list of the output's lines.
 bool stream_matches(std::span<const PatternLine> patterns, std::string_view bytes) {
-    const bool any_lines = std::any_of(patterns.begin(), patterns.end(),
-                                       [](const PatternLine& p) { return p.kind == PatternKind::AnyLines; });
-    if (any_lines) return lines_match(patterns, bytes);
-    // Line by line as the bytes are read: no list of the output's lines.
-    std::size_t i = 0;
-    while (!bytes.empty()) {
-        if (i == patterns.size()) return false;
-        const std::size_t end = bytes.find('\n');
-        const OutputLine line = end == std::string_view::npos ? OutputLine{bytes, false}
-                                                              : OutputLine{bytes.substr(0, end), true};
-        if (!line_matches(patterns[i++], line)) return false;
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    }
-    return i == patterns.size();
+    return lines_match(patterns, bytes);
 }
 
 std::string render_line(char marker, const OutputLine& actual) {
