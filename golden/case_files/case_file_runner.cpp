@@ -314,17 +314,21 @@ CaseDescriptor case_file_descriptor(const CaseFileEntry& entry, const fs::path& 
 
 bool by_name(const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; }
 
+// Appends the descriptors of `entries` to `table`, sorted by name among
+// themselves. The project directory is looked up once, not once per file.
+void append_case_file_descriptors(std::vector<CaseDescriptor>& table, const std::vector<CaseFileEntry>& entries) {
+    const auto first = static_cast<std::ptrdiff_t>(table.size());
+    const fs::path root = suite::golden_root();
+    for (const CaseFileEntry& entry : entries) table.push_back(case_file_descriptor(entry, root));
+    if (!std::is_sorted(table.begin() + first, table.end(), by_name)) std::sort(table.begin() + first, table.end(), by_name);
+}
+
 }  // namespace
 
 std::vector<CaseDescriptor> case_file_descriptors(const std::vector<CaseFileEntry>& entries) {
     std::vector<CaseDescriptor> descriptors;
     descriptors.reserve(entries.size());
-    // The project directory is looked up once, not once per file.
-    const fs::path root = suite::golden_root();
-    for (const CaseFileEntry& entry : entries) descriptors.push_back(case_file_descriptor(entry, root));
-    if (!std::is_sorted(descriptors.begin(), descriptors.end(), by_name)) {
-        std::sort(descriptors.begin(), descriptors.end(), by_name);
-    }
+    append_case_file_descriptors(descriptors, entries);
     return descriptors;
 }
 
@@ -336,9 +340,7 @@ std::vector<CaseDescriptor> with_case_files(std::span<const CaseDescriptor> case
     const auto middle = static_cast<std::ptrdiff_t>(all.size());
     // Made in place, so that no second list of the files' descriptors is
     // held while the table is built.
-    const fs::path root = suite::golden_root();
-    for (const CaseFileEntry& entry : entries) all.push_back(case_file_descriptor(entry, root));
-    if (!std::is_sorted(all.begin() + middle, all.end(), by_name)) std::sort(all.begin() + middle, all.end(), by_name);
+    append_case_file_descriptors(all, entries);
     // Two sorted lists are merged in one pass; the suite's own case stays
     // first where names are equal, as a stable sort keeps it.
     if (std::is_sorted(all.begin(), all.begin() + middle, by_name)) {
