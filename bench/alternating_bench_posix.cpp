@@ -19,6 +19,9 @@
 //     --floor-status=N     the exit status the floor must end with (default 0)
 //     --bytes=N            also print the peak memory per byte of N bytes
 //                          (what each side captured)
+//     --calls=N            also print the subject's CPU time beyond the
+//                          floor's per call, for sides that each make N
+//                          calls of the same tool (the runner's share of one)
 //     --command=TEXT       the command to quote beside each row of the table
 //
 // Both sides read /dev/null and write to /dev/null. A process that does not
@@ -56,6 +59,7 @@ struct Options {
     std::size_t starts = 1;
     std::size_t warmup = 1;
     double bytes = 0;
+    std::size_t calls = 0;
     std::string command;
     Side subject{"subject", {}, 0};
     Side floor{"floor", {}, 0};
@@ -76,7 +80,7 @@ struct Sample {
 [[noreturn]] void usage(const std::string& what) {
     give_up(what +
             "\nusage: golden_alternating_bench [--rounds=N] [--starts=N] [--warmup=N] [--subject-status=N] "
-            "[--floor-status=N] [--bytes=N] [--command=TEXT] SUBJECT [ARG...] --vs FLOOR [ARG...]");
+            "[--floor-status=N] [--bytes=N] [--calls=N] [--command=TEXT] SUBJECT [ARG...] --vs FLOOR [ARG...]");
 }
 
 std::size_t parse_count(std::string_view option, std::string_view text, bool zero_allowed) {
@@ -175,6 +179,12 @@ std::string shown(const Spread& spread, std::string_view unit) {
     return shown(spread.median, unit) + " (" + shown(spread.least, unit) + "–" + shown(spread.most, unit) + ")";
 }
 
+// A time that may be below zero (a subject that beat its floor in a round).
+std::string signed_shown(const Spread& spread) {
+    auto one = [](double value) { return (value < 0 ? "-" : "") + shown(value < 0 ? -value : value, "s"); };
+    return one(spread.median) + " (" + one(spread.least) + "–" + one(spread.most) + ")";
+}
+
 void print_row(const char* figure, const std::vector<double>& subject, const std::vector<double>& floor,
                std::string_view unit, const Options& options) {
     std::vector<double> ratios;
@@ -205,6 +215,8 @@ Options parse(int argc, char** argv) {
                 static_cast<int>(parse_count("--floor-status", value_of("--floor-status="), true));
         } else if (arg.starts_with("--bytes=")) {
             options.bytes = static_cast<double>(parse_count("--bytes", value_of("--bytes="), false));
+        } else if (arg.starts_with("--calls=")) {
+            options.calls = parse_count("--calls", value_of("--calls="), false);
         } else if (arg.starts_with("--command=")) {
             options.command = std::string(value_of("--command="));
         } else if (arg.starts_with("--")) {
@@ -271,6 +283,17 @@ int main(int argc, char** argv) {
             return peaks;
         };
         print_row("peak memory per captured byte", per_byte(subject_peak), per_byte(floor_peak), "B/B", options);
+    }
+    if (options.calls > 0) {
+        // Round by round, what the subject spends beyond the floor, shared
+        // out over the calls both sides made.
+        std::vector<double> beyond;
+        for (std::size_t i = 0; i < subject_cpu.size(); ++i) {
+            beyond.push_back((subject_cpu[i] - floor_cpu[i]) / static_cast<double>(options.calls));
+        }
+        std::printf("\n| figure | median (min–max) | calls per side | rounds | command |\n|---|---:|---:|---:|---|\n");
+        std::printf("| CPU time beyond the floor per call | %s | %zu | %zu | `%s` |\n",
+                    signed_shown(spread_of(beyond)).c_str(), options.calls, beyond.size(), options.command.c_str());
     }
     return 0;
 }

@@ -4,9 +4,12 @@
 // pipes, reads both pipes in a poll loop into blocks grown with realloc,
 // waits for it, and ends with the tool's exit status. With --show=BYTES it
 // then writes at most BYTES of the kept standard output to its own: showing a
-// bounded excerpt of what was kept, as a failure report does.
+// bounded excerpt of what was kept, as a failure report does. With
+// --repeat=N it runs the tool N times, one run after another, letting go of
+// each run's output before the next: the floor of a suite whose cases each
+// make one call of the tool; it ends with the first status that is not 0.
 //
-//   golden_capture_floor [--show=BYTES] TOOL [ARG...]
+//   golden_capture_floor [--show=BYTES] [--repeat=N] TOOL [ARG...]
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -31,24 +34,15 @@ int fail(const char* what) {
     return 125;
 }
 
-}  // namespace
+// A whole number after an option's "=", or false.
+bool parse_number(const char* text, std::size_t& number) {
+    char* end = nullptr;
+    number = static_cast<std::size_t>(std::strtoull(text, &end, 10));
+    return end != text && *end == '\0';
+}
 
-int main(int argc, char** argv) {
-    std::size_t show = 0;
-    int first = 1;
-    if (first < argc && std::string_view(argv[first]).starts_with("--show=")) {
-        char* end = nullptr;
-        show = static_cast<std::size_t>(std::strtoull(argv[first] + 7, &end, 10));
-        if (end == argv[first] + 7 || *end != '\0') {
-            std::fprintf(stderr, "golden_capture_floor: --show needs a number of bytes\n");
-            return 125;
-        }
-        ++first;
-    }
-    if (first >= argc) {
-        std::fprintf(stderr, "usage: golden_capture_floor [--show=BYTES] TOOL [ARG...]\n");
-        return 125;
-    }
+// One run of the tool: its exit status, or 125 when it could not be run.
+int run_once(char** command, std::size_t show) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return fail("cannot make the pipes");
     posix_spawn_file_actions_t actions;
@@ -57,13 +51,15 @@ int main(int argc, char** argv) {
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[first], &actions, nullptr, argv + first, environ);
+    const int spawned = ::posix_spawnp(&pid, command[0], &actions, nullptr, command, environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
     if (spawned != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
         errno = spawned;
-        return fail(argv[first]);
+        return fail(command[0]);
     }
     golden::bench::KeptPipe pipes[2] = {{out[0]}, {err[0]}};
     const golden::bench::Kept kept = golden::bench::keep_both(pipes);
@@ -80,4 +76,37 @@ int main(int argc, char** argv) {
     for (golden::bench::KeptPipe& pipe : pipes) pipe.release();
     if (!written) return fail("cannot write the excerpt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t show = 0;
+    std::size_t repeat = 1;
+    int first = 1;
+    for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
+        const std::string_view option(argv[first]);
+        if (option.starts_with("--show=")) {
+            if (!parse_number(argv[first] + 7, show)) {
+                std::fprintf(stderr, "golden_capture_floor: --show needs a number of bytes\n");
+                return 125;
+            }
+        } else if (option.starts_with("--repeat=")) {
+            if (!parse_number(argv[first] + 9, repeat) || repeat == 0) {
+                std::fprintf(stderr, "golden_capture_floor: --repeat needs a positive number of runs\n");
+                return 125;
+            }
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: golden_capture_floor [--show=BYTES] [--repeat=N] TOOL [ARG...]\n");
+        return 125;
+    }
+    for (std::size_t run = 0; run < repeat; ++run) {
+        const int status = run_once(argv + first, show);
+        if (status != 0 || run + 1 == repeat) return status;
+    }
+    return 0;
 }

@@ -16,7 +16,7 @@ capture_mib=${1:-256}
 mismatch_mib=${2:-512}
 bash scripts/build.sh target/release -DCMAKE_BUILD_TYPE=Release -- \
   golden_bench golden_capture_bench golden_output_writer golden_hello golden_vesk \
-  golden_alternating_bench golden_capture_floor \
+  golden_alternating_bench golden_capture_floor vesk \
   >/dev/null
 release=target/release
 
@@ -70,6 +70,23 @@ GOLDEN_CASE_FILES=$release/bench_cases PATH=$tools:$PATH "$release/golden_altern
   --subject-status=101 --bytes=$((mismatch_mib * 1048576)) --command="$failing_command" \
   "$release/golden_vesk" --exact golden_file_capture_mismatch \
   --vs "$release/golden_capture_floor" --show=1048576 golden_output_writer "$mismatch_mib" stdout
+
+echo
+echo "## The runner's share of a tool call: 200 one-command case files against 200 bare calls"
+# The suite runs 200 case files, each one call of the stand-in tool in its
+# own sandbox home (`$ vesk list`, its one line of standard error, `? 0`),
+# guarded and compared; the floor starts the same program 200 times with
+# posix_spawn, reads both pipes and waits. The tool's own time is on both
+# sides alike, so what is left per call is the runner's share. Both see an
+# empty home.
+mkdir -p "$release/bench_tool_calls" "$release/bench_tool_home"
+for ((i = 0; i < 200; ++i)); do
+  printf '%s\n' '$ vesk list' '! No online listeners. Pass --all to include offline.' '? 0' >"$release/bench_tool_calls/call_$(printf %03d "$i").case"
+done
+calls_command="env HOME=\$PWD/$release/bench_tool_home VESK_BINARY=\$PWD/$release/vesk GOLDEN_CASE_FILES=$release/bench_tool_calls $release/golden_alternating_bench --rounds=9 --calls=200 $release/golden_vesk golden_file_call_ --vs $release/golden_capture_floor --repeat=200 $release/vesk list"
+HOME=$tools/bench_tool_home VESK_BINARY=$tools/vesk GOLDEN_CASE_FILES=$release/bench_tool_calls \
+  "$release/golden_alternating_bench" --rounds=9 --calls=200 --command="$calls_command" \
+  "$release/golden_vesk" golden_file_call_ --vs "$release/golden_capture_floor" --repeat=200 "$release/vesk" list
 
 echo
 echo "## Start-up: --list against hello world linked alike (200 starts per round, 9 alternating rounds)"
