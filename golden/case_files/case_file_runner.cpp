@@ -164,6 +164,19 @@ Placeholders placeholders_for(const fs::path& working_directory, const fs::path&
     return {spellings(working_directory), spellings(home)};
 }
 
+// The placeholders for a command's output, looked up only when the output
+// holds the sandbox's own directory name: every spelling of the home or of a
+// directory in it holds that name, since the run made that directory and it
+// is no link, so output without it names neither, and the links of the path
+// need not be resolved for every command.
+Placeholders placeholders_for(const CommandOutput& output, const fs::path& working_directory,
+                              const fs::path& home) {
+    const std::string sandbox_name = utf8_of(home.filename());
+    const bool named = output.stdout_bytes.text().find(sandbox_name) != std::string_view::npos ||
+                       output.stderr_bytes.text().find(sandbox_name) != std::string_view::npos;
+    return named ? placeholders_for(working_directory, home) : Placeholders{};
+}
+
 // The captured stream as the case file sees it, with the working directory
 // written [CWD] and the sandbox home [HOME], so that what is recorded names
 // no machine's path. Most output names neither: then it is the captured
@@ -477,7 +490,7 @@ void run_case_file(const fs::path& file) {
         run.output = suite::run_tool(command, differences + where(path, step.line) + ": could not run `" +
                                                   step.command_text + "` (" + command.program + ")");
         const CommandOutput& output = run.output;
-        const Placeholders placeholders = placeholders_for(state.working_directory, home.path());
+        const Placeholders placeholders = placeholders_for(output, state.working_directory, home.path());
         CommandResult result{suite::exit_code_of(output),
                              with_placeholders(output.stdout_bytes.text(), placeholders, run.stdout_text),
                              with_placeholders(output.stderr_bytes.text(), placeholders, run.stderr_text),
