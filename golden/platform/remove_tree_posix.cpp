@@ -41,13 +41,36 @@ struct Descriptor {
     }
 };
 
-// A directory of the way down: its descriptor, its name in the level above
-// and its identity, checked again before its name is removed.
+// The listing of a directory, made once from its descriptor and read again
+// from its beginning when needed; it holds the descriptor, which the walk
+// uses for every call relative to the directory.
+struct Listing {
+    DIR* stream = nullptr;
+    explicit Listing(DIR* opened) : stream(opened) {}
+    Listing(Listing&& other) noexcept : stream(other.stream) { other.stream = nullptr; }
+    Listing& operator=(Listing&&) = delete;
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    ~Listing() {
+        if (stream != nullptr) ::closedir(stream);
+    }
+    int fd() const { return ::dirfd(stream); }
+};
+
+// A directory of the way down: its listing, its name in the level above and
+// its identity, checked again before its name is removed.
 struct Level {
-    Descriptor dir;
+    Listing listing;
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
+    bool listed = false;  // read once already: the next listing starts over
+};
+
+// A subdirectory found by a listing, as it was looked at.
+struct Subdirectory {
+    std::string name;
+    struct stat status {};
 };
 
 int open_directory_at(int at, const char* name) {
@@ -75,20 +98,16 @@ IoStatus make_removable(int at, const char* name, const struct stat& status) {
     return {};
 }
 
-// Removes every entry of the directory `dir` that is not a directory, and
-// answers the name of its first subdirectory, if any. A failed removal stops it.
-IoResult<std::optional<std::string>> clear_files(int dir) {
-    // A descriptor of its own for the listing, so that every listing starts
-    // at the directory's beginning.
-    int listing_fd = open_directory_at(dir, ".");
-    if (listing_fd < 0) return Err{IoError::from_errno(errno)};
-    DIR* listing = ::fdopendir(listing_fd);
-    if (listing == nullptr) {
-        IoError error = IoError::from_errno(errno);
-        ::close(listing_fd);
-        return Err{std::move(error)};
-    }
-    std::optional<std::string> subdirectory;
+// Removes every entry of the directory `level` that is not a directory, and
+// answers its first subdirectory, if any. A failed removal stops it. Every
+// listing starts at the directory's beginning, so that nothing is missed
+// after a subdirectory has gone.
+IoResult<std::optional<Subdirectory>> clear_files(Level& level) {
+    DIR* listing = level.listing.stream;
+    if (level.listed) ::rewinddir(listing);
+    level.listed = true;
+    const int dir = level.listing.fd();
+    std::optional<Subdirectory> subdirectory;
     std::optional<IoError> failure;
     while (!subdirectory && !failure) {
         errno = 0;
@@ -120,27 +139,29 @@ IoResult<std::optional<std::string>> clear_files(int dir) {
             if (IoStatus made = make_removable(dir, name, status); made.failed())
                 failure = std::move(made).error();
             else
-                subdirectory = name;
+                subdirectory = Subdirectory{name, status};
             continue;
         }
         if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) failure = IoError::from_errno(errno);
     }
-    ::closedir(listing);
     if (failure) return Err{std::move(*failure)};
     return subdirectory;
 }
 
-// Opens the directory `name` in `at` and checks that it is the one `status`
-// described when it was looked at.
+// Opens the directory `name` in `at`, checks that it is the one `status`
+// described when it was looked at, and makes its listing.
 IoResult<Level> open_level(int at, const std::string& name, const struct stat& status) {
-    Level level{Descriptor(open_directory_at(at, name.c_str())), name, status.st_dev, status.st_ino};
-    if (level.dir.fd < 0) return Err{IoError::from_errno(errno)};
+    Descriptor dir(open_directory_at(at, name.c_str()));
+    if (dir.fd < 0) return Err{IoError::from_errno(errno)};
     struct stat opened {};
-    if (::fstat(level.dir.fd, &opened) != 0) return Err{IoError::from_errno(errno)};
+    if (::fstat(dir.fd, &opened) != 0) return Err{IoError::from_errno(errno)};
     if (!same_file(opened, status.st_dev, status.st_ino)) {
         return Err{custom_error("the directory " + name + " was replaced while it was being removed")};
     }
-    return level;
+    DIR* listing = ::fdopendir(dir.fd);
+    if (listing == nullptr) return Err{IoError::from_errno(errno)};
+    dir.fd = -1;  // the listing holds it now
+    return Level{Listing(listing), name, status.st_dev, status.st_ino};
 }
 
 // Removes the directory `level` from the directory `parent` once it is
@@ -187,17 +208,14 @@ IoStatus remove_directory_tree(const std::filesystem::path& path) {
     std::vector<Level> way_down;
     way_down.push_back(std::move(top).value());
     while (true) {
-        const int dir = way_down.back().dir.fd;
-        auto cleared = clear_files(dir);
+        Level& level = way_down.back();
+        auto cleared = clear_files(level);
         if (!cleared) return std::move(cleared).error();
-        if (const std::optional<std::string>& below = cleared.value()) {
+        if (const std::optional<Subdirectory>& below = cleared.value()) {
             if (way_down.size() >= kMaxDepth) {
                 return custom_error("the tree is deeper than " + std::to_string(kMaxDepth) + " directories");
             }
-            struct stat found {};
-            if (::fstatat(dir, below->c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return IoError::from_errno(errno);
-            if (!S_ISDIR(found.st_mode)) continue;  // replaced meanwhile: listed again
-            auto next = open_level(dir, *below, found);
+            auto next = open_level(level.listing.fd(), below->name, below->status);
             if (!next) return std::move(next).error();
             way_down.push_back(std::move(next).value());
             continue;
@@ -205,7 +223,7 @@ IoStatus remove_directory_tree(const std::filesystem::path& path) {
         // Empty now: remove it from the directory above, which is still open.
         const Level emptied = std::move(way_down.back());
         way_down.pop_back();
-        const int above = way_down.empty() ? parent.fd : way_down.back().dir.fd;
+        const int above = way_down.empty() ? parent.fd : way_down.back().listing.fd();
         if (IoStatus gone = remove_emptied(above, emptied); gone.failed()) return gone;
         if (way_down.empty()) return {};
     }
