@@ -2,6 +2,8 @@
 // integration cases, and single descriptors built field by field.
 #pragma once
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,29 @@ inline std::vector<CaseDescriptor> golden_table() {
     return table;
 }
 
-inline MarkedDescriptor marked(CaseDescriptor desc) { return MarkedDescriptor{std::move(desc), PaddingMark::None}; }
+// A descriptor kept for the rest of the test program, as a run keeps its
+// case table for the run: the events and results made of it point at it.
+inline const CaseDescriptor* kept_descriptor(CaseDescriptor desc) {
+    static std::mutex guard;
+    static std::deque<CaseDescriptor> kept;
+    std::lock_guard lock(guard);
+    return &kept.emplace_back(std::move(desc));
+}
+
+inline MarkedDescriptor marked(CaseDescriptor desc, PaddingMark padding = PaddingMark::None) {
+    const bool ignore = desc.ignore;
+    return MarkedDescriptor{kept_descriptor(std::move(desc)), padding, ignore};
+}
+
+// `desc` pointing at a kept copy of its descriptor changed by `change`; the
+// run reports it ignored as the changed descriptor is marked.
+template <class Change>
+void change_descriptor(MarkedDescriptor& desc, Change change) {
+    CaseDescriptor copy = *desc.descriptor;
+    change(copy);
+    desc.ignore = copy.ignore;
+    desc.descriptor = kept_descriptor(std::move(copy));
+}
 
 // A finished plain case with the given outcome, time and captured output.
 inline CompletedCase completed(std::string name, Outcome outcome, std::optional<Nanoseconds> exec_time = {},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/execution/run_summary.hpp"
+#include "selftest/case_table_fixture.hpp"
 #include "runner/report/console_text.hpp"
 #include "runner/report/report_writer.hpp"
 #include "runner/report/terminal/escape_terminal.hpp"
@@ -65,11 +66,13 @@ private:
     int good_writes_;
 };
 
-MarkedDescriptor named(std::string name, CaseKind kind = CaseKind::Integration) {
-    MarkedDescriptor desc;
-    desc.descriptor.name = std::move(name);
-    desc.descriptor.kind = kind;
-    return desc;
+MarkedDescriptor named(std::string name, CaseKind kind = CaseKind::Integration,
+                       std::optional<std::string> ignore_message = std::nullopt) {
+    CaseDescriptor desc;
+    desc.name = std::move(name);
+    desc.kind = kind;
+    desc.ignore_message = std::move(ignore_message);
+    return fixture::marked(std::move(desc));
 }
 
 CompletedCase finished(MarkedDescriptor desc, Outcome outcome, std::string output = "",
@@ -201,8 +204,7 @@ TEST(PrettyReport, ParallelRunWritesTheLabelWithTheResult) {
 }
 
 TEST(PrettyReport, ResultWordsByOutcome) {
-    auto ignored_with_reason = named("golden_ignored");
-    ignored_with_reason.descriptor.ignore_message = "not on this system";
+    auto ignored_with_reason = named("golden_ignored", CaseKind::Integration, "not on this system");
     BenchSummary bench;
     bench.median = 1005.2;
     bench.min = 10;
@@ -386,8 +388,8 @@ TEST(PrettyReport, ListingLinesAndCountLine) {
     Plain out;
     PrettyReport report(out.sink(), ReportSettings{});
     ASSERT_TRUE(report.begin_listing().ok());
-    ASSERT_TRUE(report.report_listed_case(named("golden_deliver").descriptor, "test").ok());
-    ASSERT_TRUE(report.report_listed_case(named("golden_setup").descriptor, "test").ok());
+    ASSERT_TRUE(report.report_listed_case(*named("golden_deliver").descriptor, "test").ok());
+    ASSERT_TRUE(report.report_listed_case(*named("golden_setup").descriptor, "test").ok());
     ASSERT_TRUE(report.end_listing({2, 0, 0}).ok());
     EXPECT_EQ(out.output->bytes(), "golden_deliver: test\ngolden_setup: test\n\n2 tests, 0 benchmarks\n");
 
@@ -495,8 +497,7 @@ TEST(TerseReport, FailuresSectionAndShowOutput) {
 }
 
 TEST(TerseReport, SingleIgnoredCaseNamesItsReasonAfterTheSummary) {
-    auto ignored = named("golden_later");
-    ignored.descriptor.ignore_message = "needs network";
+    auto ignored = named("golden_later", CaseKind::Integration, "needs network");
     auto unexplained = named("golden_later");
 
     struct Row {
@@ -554,7 +555,7 @@ TEST(TerseReport, ListingWritesOnlyCaseLines) {
     Plain out;
     TerseReport report(out.sink(), ReportSettings{});
     ASSERT_TRUE(report.begin_listing().ok());
-    ASSERT_TRUE(report.report_listed_case(named("golden_setup").descriptor, "test").ok());
+    ASSERT_TRUE(report.report_listed_case(*named("golden_setup").descriptor, "test").ok());
     ASSERT_TRUE(report.end_listing({1, 0, 0}).ok());
     EXPECT_EQ(out.output->bytes(), "golden_setup: test\n");
 }

@@ -2,6 +2,7 @@
 // header, labels, sections, summary counts and listing lines.
 #include <gtest/gtest.h>
 
+#include "selftest/case_table_fixture.hpp"
 #include "runner/report/console_text.hpp"
 
 namespace golden {
@@ -94,11 +95,13 @@ TEST(ConsoleText, HeaderCountsTestsAndNamesTheSeed) {
     EXPECT_EQ(header_line(2, 0), "\nrunning 2 tests (shuffle seed: 0)\n");
 }
 
-MarkedDescriptor marked(std::string name, PaddingMark padding = PaddingMark::None) {
-    MarkedDescriptor desc;
-    desc.descriptor.name = std::move(name);
-    desc.padding = padding;
-    return desc;
+MarkedDescriptor marked(std::string name, PaddingMark padding = PaddingMark::None, bool should_panic = false,
+                        bool marked_ignored = false) {
+    CaseDescriptor desc;
+    desc.name = std::move(name);
+    if (should_panic) desc.should_panic.mode = PanicExpectation::ExpectedWithText;
+    desc.ignore = marked_ignored;
+    return fixture::marked(std::move(desc), padding);
 }
 
 TEST(ConsoleText, LabelsPadOnlyMarkedNamesAndShowTheMode) {
@@ -107,11 +110,14 @@ TEST(ConsoleText, LabelsPadOnlyMarkedNamesAndShowTheMode) {
     EXPECT_EQ(case_label(marked("bench_long", PaddingMark::PadRight), 10), "test bench_long ... ");
     EXPECT_EQ(case_label(marked("bench_longer", PaddingMark::PadRight), 10), "test bench_longer ... ");
 
-    auto panics = marked("golden_panics");
-    panics.descriptor.should_panic.mode = PanicExpectation::ExpectedWithText;
+    auto panics = marked("golden_panics", PaddingMark::None, true);
     EXPECT_EQ(case_label(panics, 0), "test golden_panics - should panic ... ");
-    panics.descriptor.ignore = true;
-    EXPECT_EQ(case_label(panics, 0), "test golden_panics ... ");
+    // Whether the run reports the case ignored decides, not the table's
+    // mark: an ignored case run because it was asked for shows its mode.
+    auto ignored = marked("golden_panics", PaddingMark::None, true, true);
+    EXPECT_EQ(case_label(ignored, 0), "test golden_panics ... ");
+    ignored.ignore = false;
+    EXPECT_EQ(case_label(ignored, 0), "test golden_panics - should panic ... ");
 }
 
 TEST(ConsoleText, TimeoutLine) {

@@ -133,8 +133,10 @@ TEST(JsonReport, ResultLineForEachOutcome) {
         {"ignored with a reason",
          [] {
              auto done = completed("golden_list_empty", Outcome::ignored());
-             done.desc.descriptor.ignore = true;
-             done.desc.descriptor.ignore_message = "needs \"live\" tool";
+             fixture::change_descriptor(done.desc, [](CaseDescriptor& desc) {
+                 desc.ignore = true;
+                 desc.ignore_message = "needs \"live\" tool";
+             });
              return done;
          },
          true, R"({ "type": "test", "name": "golden_list_empty", "event": "ignored", "message": "needs \"live\" tool" })"},

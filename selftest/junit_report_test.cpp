@@ -167,9 +167,9 @@ TEST(JunitReport, PassingRunOfTheGoldenNames) {
 TEST(JunitReport, FailingRunWithEveryOutcome) {
     Document document({.show_output = true});
     auto ignored = completed("golden_later", Outcome::ignored());
-    ignored.desc.descriptor.ignore_message = "not yet";
+    fixture::change_descriptor(ignored.desc, [](CaseDescriptor& desc) { desc.ignore_message = "not yet"; });
     auto bench = completed("measure", Outcome::measured(BenchSummary{1234.5, 100, 150, 120, 0}));
-    bench.desc.descriptor.kind = CaseKind::Unit;
+    fixture::change_descriptor(bench.desc, [](CaseDescriptor& desc) { desc.kind = CaseKind::Unit; });
     const std::vector<CompletedCase> results{
         completed("golden_setup", Outcome::failed(), {}, "ok\n"),
         completed("golden_deliver", Outcome::failed(), 250ms, "a]]>b<?xml\n\nend\n"),

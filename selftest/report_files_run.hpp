@@ -14,15 +14,14 @@
 #include "golden/sandbox_home.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/report_files.hpp"
+#include "selftest/case_table_fixture.hpp"
 #include "selftest/suite_test_support.hpp"
 
 namespace golden::report_files_testing {
 
 inline CompletedCase completed_case(std::string name, Outcome outcome, std::string output = "") {
     CompletedCase completed;
-    completed.desc.descriptor.name = std::move(name);
-    completed.desc.descriptor.source_path = "tests/golden_vesk.cpp";
-    completed.desc.descriptor.kind = CaseKind::Integration;
+    completed.desc = fixture::marked(fixture::plain_case(std::move(name)));
     completed.outcome = std::move(outcome);
     completed.output = std::move(output);
     return completed;
@@ -63,8 +62,10 @@ protected:
         summary.ignored = 1;
         summary.exec_time = std::chrono::milliseconds(1500);
         CompletedCase ignored = completed_case("golden_deliver", Outcome::ignored());
-        ignored.desc.descriptor.ignore = true;
-        ignored.desc.descriptor.ignore_message = "needs a \"live\" tool";
+        fixture::change_descriptor(ignored.desc, [](CaseDescriptor& desc) {
+            desc.ignore = true;
+            desc.ignore_message = "needs a \"live\" tool";
+        });
         for (ReportFormatter* formatter : std::initializer_list<ReportFormatter*>{&report, &json}) {
             ASSERT_TRUE(formatter->report_case_result(ignored).ok());
             auto verdict = formatter->report_run_end(summary);

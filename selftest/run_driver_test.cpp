@@ -19,6 +19,7 @@
 #include "runner/cases/output_colours.hpp"
 #include "runner/capture/thread_identity.hpp"
 #include "runner/platform/cancellation.hpp"
+#include "selftest/case_table_fixture.hpp"
 #include "selftest/support/allocation_failures.hpp"
 
 namespace golden {
@@ -382,37 +383,54 @@ TEST(RunDriver, EscapedExceptionsBecomeFailuresWithAReport) {
     EXPECT_NE(formatter.result_of("error_thrown").output.find("std::runtime_error: boom"), std::string::npos);
 }
 
+// How a starved case ends once the next allocations of its thread fail.
+enum class Starved {
+    Throws,                   // the case's failure handler needs memory
+    Returns,                  // nothing after the case's function does
+    ReturnsWithoutPanicking,  // its outcome's message does
+};
+
 // A case whose thread runs out of memory: the next `count` allocations of
 // its thread fail, from inside the case's failure handler (when it throws)
 // or from the runner's own part of the case after it returned.
-CaseDescriptor starved_case(unsigned count, bool throws) {
-    return make_case("starved", DynamicCaseFn([count, throws]() -> FailureText {
-                         std::runtime_error error("boom");
-                         selftest::fail_next_allocations_on_this_thread(count);
-                         if (throws) throw error;
-                         return std::nullopt;
-                     }));
+CaseDescriptor starved_case(unsigned count, Starved how) {
+    CaseDescriptor desc = make_case("starved", DynamicCaseFn([count, how]() -> FailureText {
+                                        std::runtime_error error("boom");
+                                        selftest::fail_next_allocations_on_this_thread(count);
+                                        if (how == Starved::Throws) throw error;
+                                        return std::nullopt;
+                                    }));
+    if (how == Starved::ReturnsWithoutPanicking) desc.should_panic.mode = PanicExpectation::Expected;
+    return desc;
 }
 
 TEST(RunDriver, ACaseOutOfMemoryFailsWithAMessageAndTheRunGoesOn) {
     if (!selftest::allocation_failures_available())
         GTEST_SKIP() << "this build keeps its own operator new (sanitizers, Windows)";
-    for (bool throws : {true, false}) {
+    for (Starved how : {Starved::Throws, Starved::Returns, Starved::ReturnsWithoutPanicking}) {
         // Enough counts to fail every allocation the runner makes for a case
         // after its function, one at a time, and then all of them.
         for (unsigned count = 1; count <= 40; ++count) {
-            SCOPED_TRACE((throws ? "throws, " : "returns, ") + std::to_string(count) + " failed allocations");
-            std::vector<CaseDescriptor> table = {starved_case(count, throws), make_case("passes", passes)};
+            SCOPED_TRACE("way " + std::to_string(static_cast<int>(how)) + ", " + std::to_string(count) +
+                         " failed allocations");
+            std::vector<CaseDescriptor> table = {starved_case(count, how), make_case("passes", passes)};
             RecordingFormatter formatter;
             testing::internal::CaptureStderr();
             auto answer = run(RunOptions{}, table, formatter, 2);
             std::string standard_error = testing::internal::GetCapturedStderr();
             ASSERT_TRUE(answer.ok());
-            EXPECT_FALSE(answer.value());
-            EXPECT_EQ(formatter.final_summary.failed, 1u);
             EXPECT_EQ(formatter.result_of("passes").outcome.kind, OutcomeKind::Ok);
             const CompletedCase& starved = formatter.result_of("starved");
-            if (throws) {
+            if (how == Starved::Returns) {
+                // Its result points at its table entry: handing it in needs
+                // no memory, so the case passes.
+                EXPECT_TRUE(answer.value());
+                EXPECT_EQ(starved.outcome.kind, OutcomeKind::Ok);
+                continue;
+            }
+            EXPECT_FALSE(answer.value());
+            EXPECT_EQ(formatter.final_summary.failed, 1u);
+            if (how == Starved::Throws) {
                 // Its report, or else "out of memory" in the captured output,
                 // the outcome or (when even the report found no memory) on
                 // standard error.
@@ -429,8 +447,9 @@ TEST(RunDriver, ACaseOutOfMemoryFailsWithAMessageAndTheRunGoesOn) {
     }
 }
 
-// Names of at most 15 bytes, no source path and a plain function: nothing in
-// the result of this case needs memory, so only handing it in could.
+// Names longer than a string keeps in place, a source path and a plain
+// function: the result points at the table's entry, so only handing it in
+// could need memory, and it does not.
 FailureText starves_its_thread() {
     selftest::fail_next_allocations_on_this_thread(1000);
     return std::nullopt;
@@ -440,9 +459,11 @@ TEST(RunDriver, HandingInAResultNeedsNoMemory) {
     if (!selftest::allocation_failures_available())
         GTEST_SKIP() << "this build keeps its own operator new (sanitizers, Windows)";
     std::vector<CaseDescriptor> table;
-    for (const char* name : {"starves_1", "starves_2", "starves_3", "starves_4"}) {
+    for (const char* name : {"a_case_that_starves_1", "a_case_that_starves_2", "a_case_that_starves_3",
+                             "a_case_that_starves_4"}) {
         CaseDescriptor desc;
         desc.name = name;
+        desc.source_path = "selftest/a/source/path/longer/than/fifteen/bytes.cpp";
         desc.kind = CaseKind::Unit;
         desc.case_fn = starves_its_thread;
         table.push_back(desc);
@@ -561,8 +582,8 @@ TEST(ApplyTimeLimit, CriticalTimeIsInclusiveAndFailuresStay) {
 TEST(RecordResult, FailedWithMessageAppendsTheNoteToTheCapturedOutput) {
     RunSummary summary;
     summary.total = 2;
-    CompletedCase failed{0, {make_case("f", passes), PaddingMark::None}, Outcome::failed_with("why"), {}, "out\n"};
-    CompletedCase bench{1, {make_case("b", passes), PaddingMark::PadRight},
+    CompletedCase failed{0, fixture::marked(make_case("f", passes), PaddingMark::None), Outcome::failed_with("why"), {}, "out\n"};
+    CompletedCase bench{1, fixture::marked(make_case("b", passes), PaddingMark::PadRight),
                         Outcome::measured(BenchSummary{10, 1, 5, 3, 0}), {}, ""};
     record_result(summary, std::move(failed), false);
     record_result(summary, std::move(bench), false);
@@ -577,11 +598,11 @@ TEST(RecordResult, PassedCasesAreListedOnlyWhenTheirOutputIsShown) {
     for (bool list_successes : {false, true}) {
         RunSummary summary;
         summary.total = 3;
-        record_result(summary, CompletedCase{0, {make_case("p", passes), PaddingMark::None}, Outcome::ok(), {}, "said\n"},
+        record_result(summary, CompletedCase{0, fixture::marked(make_case("p", passes), PaddingMark::None), Outcome::ok(), {}, "said\n"},
                       list_successes);
-        record_result(summary, CompletedCase{1, {make_case("f", passes), PaddingMark::None}, Outcome::failed(), {}, "bad\n"},
+        record_result(summary, CompletedCase{1, fixture::marked(make_case("f", passes), PaddingMark::None), Outcome::failed(), {}, "bad\n"},
                       list_successes);
-        record_result(summary, CompletedCase{2, {make_case("i", passes), PaddingMark::None}, Outcome::ignored(), {}, ""},
+        record_result(summary, CompletedCase{2, fixture::marked(make_case("i", passes), PaddingMark::None), Outcome::ignored(), {}, ""},
                       list_successes);
         EXPECT_EQ(summary.passed, 1u);
         EXPECT_TRUE(counts_add_up(summary));

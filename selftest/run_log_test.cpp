@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "selftest/case_table_fixture.hpp"
 #include "runner/report/report_fan_out.hpp"
 #include "runner/report/run_log.hpp"
 #include "golden/sandbox_home.hpp"
@@ -41,7 +42,9 @@ protected:
 
 CompletedCase finished(std::string name, Outcome outcome, std::optional<Nanoseconds> time = std::nullopt) {
     CompletedCase completed;
-    completed.desc.descriptor.name = std::move(name);
+    CaseDescriptor desc;
+    desc.name = std::move(name);
+    completed.desc = fixture::marked(std::move(desc));
     completed.outcome = std::move(outcome);
     completed.exec_time = time;
     completed.output = "captured output never reaches the log\n";
@@ -55,7 +58,8 @@ TEST_F(RunLogTest, OneLinePerResultForEveryOutcome) {
     bench.max = 13.3;
     bench.mb_per_second = 7;
     auto ignored_with_reason = finished("golden_later", Outcome::ignored());
-    ignored_with_reason.desc.descriptor.ignore_message = "needs network";
+    fixture::change_descriptor(ignored_with_reason.desc,
+                               [](CaseDescriptor& desc) { desc.ignore_message = "needs network"; });
 
     const CompletedCase results[] = {
         finished("golden_setup", Outcome::ok()),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <span>
 
@@ -119,7 +120,7 @@ TEST(Selection, IgnoredModeAndShouldPanic) {
         const Admission admission = admit_positions(options, table, kept);
         EXPECT_EQ(names_of(admission.cases), c.expected);
         std::vector<bool> admitted_ignore;
-        for (const auto& selected : admission.cases) admitted_ignore.push_back(selected.desc.descriptor.ignore);
+        for (const auto& selected : admission.cases) admitted_ignore.push_back(selected.desc.ignore);
         EXPECT_EQ(admitted_ignore, c.expected_ignore);
         std::vector<bool> listed_ignore;
         for (const auto& desc : table) {
@@ -127,13 +128,15 @@ TEST(Selection, IgnoredModeAndShouldPanic) {
         }
         EXPECT_EQ(listed_ignore, c.expected_ignore);
     }
-    // The table's own flag stays as it was, and the copies keep the reason.
+    // The table's own flag stays as it was, and the admitted cases point at
+    // the table's entries, reason and all.
     EXPECT_TRUE(table[1].ignore);
     RunOptions include;
     include.ignored_mode = IgnoredMode::Include;
     const Admission included = admit_positions(include, table, select_case_positions(include, table));
     ASSERT_EQ(included.cases.size(), table.size());
-    EXPECT_EQ(included.cases[1].desc.descriptor.ignore_message, "not today");
+    EXPECT_EQ(included.cases[1].desc.descriptor, &table[1]);
+    EXPECT_EQ(included.cases[1].desc.descriptor->ignore_message, "not today");
 }
 
 TEST(Admission, BenchmarksBecomeOrdinaryCasesUnlessBenchIsSet) {
@@ -150,7 +153,7 @@ TEST(Admission, BenchmarksBecomeOrdinaryCasesUnlessBenchIsSet) {
         EXPECT_EQ(ordinary.cases[i].desc.padding, PaddingMark::None);
     }
     // The benchmark keeps its function; the driver runs it once as a case.
-    EXPECT_TRUE(is_benchmark(ordinary.cases[1].desc.descriptor));
+    EXPECT_TRUE(is_benchmark(*ordinary.cases[1].desc.descriptor));
     EXPECT_EQ(ordinary.filtered_out, 1u);
 
     options.bench = true;
@@ -204,7 +207,10 @@ TEST(ShuffleSeed, ClockReadingBefore1970IsARunnerFailure) {
 }
 
 std::vector<SelectedCase> admitted(const std::vector<std::string>& names) {
-    std::vector<CaseDescriptor> table;
+    // Kept for the test program, as a run keeps its table: the admitted
+    // cases point into it.
+    static std::deque<std::vector<CaseDescriptor>> tables;
+    std::vector<CaseDescriptor>& table = tables.emplace_back();
     std::vector<std::size_t> positions;
     for (const auto& name : names) {
         positions.push_back(table.size());

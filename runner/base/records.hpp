@@ -22,12 +22,16 @@ using Nanoseconds = std::chrono::nanoseconds;
 // the console report; everything else carries no mark.
 enum class PaddingMark { None = 0, PadRight = 1 };
 
-// A descriptor as the runner sees it: its own copy, with the padding mark.
+// A case as a run reports it: its entry in the run's case table, which
+// outlives the run and every report of it (so that no case's descriptor is
+// copied for its run, its events or its result), with the padding mark and
+// whether the run reports it ignored: marked so and not asked for anyway.
 struct MarkedDescriptor {
-    CaseDescriptor descriptor;
+    const CaseDescriptor* descriptor = nullptr;
     PaddingMark padding = PaddingMark::None;
+    bool ignore = false;
 
-    const std::string& name() const { return descriptor.name; }
+    const std::string& name() const { return descriptor->name; }
 };
 
 enum class IgnoredMode { Exclude, Include, Only };

@@ -107,12 +107,12 @@ CompletedCase run_case_once(const SelectedCase& selected, const CaseRunSettings&
     OutputLimitScope limit(settings.output_limit);
     auto start = std::chrono::steady_clock::now();
     Bencher once(Bencher::Mode::SingleRun);
-    CaseEnding ending = call_case_function(selected.desc.descriptor.case_fn, once);
+    CaseEnding ending = call_case_function(selected.desc.descriptor->case_fn, once);
     std::optional<Nanoseconds> exec_time;
     if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;
     capture.stop();
 
-    const CaseDescriptor& desc = selected.desc.descriptor;
+    const CaseDescriptor& desc = *selected.desc.descriptor;
     Outcome outcome = apply_time_limit(classify_ending(desc, ending), desc, settings.time_limits, exec_time);
     return CompletedCase{selected.id, selected.desc, std::move(outcome), exec_time, capture.take_contents()};
 }
@@ -124,8 +124,8 @@ CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSetti
         return run_case_once(selected, settings);
     } catch (...) {
         // The case function's own failures never get here: what failed is
-        // the runner's part (the capture buffer, the outcome's message, the
-        // result's copy of the descriptor), which only allocates. What the
+        // the runner's part (the capture buffer, the outcome's message),
+        // which only allocates. What the
         // case held is released by now, and other cases give memory back as
         // they end, so the small failed result is tried again until it fits.
     }
@@ -141,7 +141,7 @@ CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSetti
 CompletedCase run_benchmark(const SelectedCase& selected, bool capture_output) {
     CaptureScope capture(capture_output);
     Bencher bencher(Bencher::Mode::Measure);
-    CaseEnding ending = call_case_function(selected.desc.descriptor.case_fn, bencher);
+    CaseEnding ending = call_case_function(selected.desc.descriptor->case_fn, bencher);
     capture.stop();
     Outcome outcome = ending.way == CaseEnding::Way::Success
                           ? Outcome::measured(bencher.summary().value_or(BenchSummary{}))

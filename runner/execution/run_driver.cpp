@@ -75,8 +75,8 @@ public:
         install_standard_stream_routing();
         auto start = Clock::now();
 
-        // Positions first, so that the descriptors are copied once, into
-        // the admitted cases.
+        // Positions into the table: no descriptor is copied, the admitted
+        // cases and their results point at the table's entries.
         std::vector<std::size_t> kept = select_case_positions(options_, table);
         if (options_.sharding) kept = shard_positions(*options_.sharding, table, std::move(kept));
         Admission admission = admit_positions(options_, table, kept);
@@ -150,7 +150,7 @@ private:
     // thread when the system has no thread to spare right now.
     std::optional<RunError> start_case(std::size_t index) {
         const SelectedCase& selected = (*cases_)[index];
-        if (!options_.run_tests || selected.desc.descriptor.ignore) {
+        if (!options_.run_tests || selected.desc.ignore) {
             queue_->send(ignored_result(selected));
             return std::nullopt;
         }
@@ -271,7 +271,7 @@ private:
     std::optional<RunError> run_benchmarks(const std::vector<SelectedCase>& benchmarks) {
         for (const SelectedCase& selected : benchmarks) {
             if (auto error = emit(event::CaseStart{selected.desc}); error.failed()) return RunError(error.error());
-            CompletedCase completed = selected.desc.descriptor.ignore
+            CompletedCase completed = selected.desc.ignore
                                           ? ignored_result(selected)
                                           : run_benchmark(selected, !options_.no_capture);
             if (auto error = emit(event::CaseResult{std::move(completed)}); error.failed())

@@ -75,10 +75,18 @@ std::string header_line(std::size_t count, std::optional<std::uint64_t> shuffle_
     return text + "\n";
 }
 
-std::optional<std::string_view> mode_text(const CaseDescriptor& descriptor) {
-    if (descriptor.ignore) return std::nullopt;
+namespace {
+
+std::optional<std::string_view> mode_text(bool ignored, const CaseDescriptor& descriptor) {
+    if (ignored) return std::nullopt;
     if (descriptor.should_panic.mode != PanicExpectation::None) return "should panic";
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> mode_text(const CaseDescriptor& descriptor) {
+    return mode_text(descriptor.ignore, descriptor);
 }
 
 std::string case_label(const MarkedDescriptor& descriptor, std::size_t name_width) {
@@ -87,7 +95,7 @@ std::string case_label(const MarkedDescriptor& descriptor, std::size_t name_widt
         name.append(name_width - name.size(), ' ');
     }
     std::string text = "test " + name;
-    if (auto mode = mode_text(descriptor.descriptor)) text += " - " + std::string(*mode);
+    if (auto mode = mode_text(descriptor.ignore, *descriptor.descriptor)) text += " - " + std::string(*mode);
     return text + " ... ";
 }
 

@@ -86,8 +86,8 @@ std::string test_result_line(const CompletedCase& completed, bool show_output) {
         case OutcomeKind::FailedWithMessage: line.text("message", lossy_text(outcome.message)); break;
         case OutcomeKind::TimeLimitFailed: line.word("reason", "time limit exceeded"); break;
         case OutcomeKind::Ignored:
-            if (completed.desc.descriptor.ignore_message) {
-                line.text("message", *completed.desc.descriptor.ignore_message);
+            if (completed.desc.descriptor->ignore_message) {
+                line.text("message", *completed.desc.descriptor->ignore_message);
             }
             break;
         case OutcomeKind::Ok:

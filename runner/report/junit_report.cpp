@@ -60,7 +60,7 @@ IoStatus JunitReport::report_case_result(const CompletedCase& completed) {
 void JunitReport::write_entry(const Entry& entry) {
     static const Detail kNone{};
     const Detail& detail = entry.detail == kNoDetail ? kNone : details_[entry.detail];
-    const ClassAndName names = split_class_name(entry.descriptor);
+    const ClassAndName names = split_class_name(*entry.descriptor);
     const std::string time = render_time_seconds(entry.exec_time);
     auto write_failed = [&](std::string_view failure_element, bool with_output) {
         out_.write(testcase_open(names.classname, names.name, time) + ">");
@@ -184,7 +184,7 @@ std::string junit_file_document(const JunitFileSettings& settings, std::span<con
     std::string body;
     for (const JunitFileCase& entry : cases) {
         const CompletedCase& completed = *entry.completed;
-        const CaseDescriptor& desc = completed.desc.descriptor;
+        const CaseDescriptor& desc = *completed.desc.descriptor;
         body += "<testcase classname=\"" + xml_attribute_escape(junit_file_classname(desc, settings.suite_name)) +
                 "\" name=\"" + xml_attribute_escape(desc.name) + "\"";
         if (!desc.source_path.empty()) body += " file=\"" + xml_attribute_escape(desc.source_path) + "\"";

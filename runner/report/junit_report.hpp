@@ -45,11 +45,12 @@ private:
     };
     static constexpr std::size_t kNoDetail = static_cast<std::size_t>(-1);
 
-    // An owned copy of one case result, kept until the document is written;
-    // its detail, when it has one, is kept apart, so that a run of many
-    // passing cases keeps little more than their descriptors.
+    // One case result, kept until the document is written: its entry in the
+    // run's case table, which outlives the run, and its detail, when it has
+    // one, kept apart, so that a run of many passing cases keeps little more
+    // than a few words per case.
     struct Entry {
-        CaseDescriptor descriptor;
+        const CaseDescriptor* descriptor = nullptr;
         Nanoseconds exec_time{0};  // zero when the case was not measured
         OutcomeKind kind = OutcomeKind::Ok;
         std::size_t detail = kNoDetail;  // into details_

@@ -52,7 +52,7 @@ void PrettyReport::write_result_word(const CompletedCase& completed) {
         case OutcomeKind::FailedWithMessage: return out_.word("FAILED", ReportColor::Red);
         case OutcomeKind::TimeLimitFailed: return out_.word("FAILED (time limit exceeded)", ReportColor::Red);
         case OutcomeKind::Ignored: {
-            const auto& message = completed.desc.descriptor.ignore_message;
+            const auto& message = completed.desc.descriptor->ignore_message;
             return out_.word(message ? "ignored, " + *message : "ignored", ReportColor::Yellow);
         }
         case OutcomeKind::Bench:
@@ -67,7 +67,7 @@ void PrettyReport::write_time(const CompletedCase& completed) {
     if (!settings_.time_limits || !completed.exec_time) return;
     const Nanoseconds time = *completed.exec_time;
     const std::string text = " <" + case_time_text(time) + ">";
-    const WarnCritical& limits = settings_.time_limits->for_kind(completed.desc.descriptor.kind);
+    const WarnCritical& limits = settings_.time_limits->for_kind(completed.desc.descriptor->kind);
     if (time >= limits.critical) return out_.word(text, ReportColor::Red);
     if (time >= limits.warn) return out_.word(text, ReportColor::Yellow);
     out_.text(text);

@@ -17,7 +17,7 @@ std::string outcome_word(const CompletedCase& completed) {
         case OutcomeKind::Failed: return "failed";
         case OutcomeKind::FailedWithMessage: return "failed: " + outcome.message;
         case OutcomeKind::Ignored: {
-            const auto& message = completed.desc.descriptor.ignore_message;
+            const auto& message = completed.desc.descriptor->ignore_message;
             return message ? "ignored: " + *message : "ignored";
         }
         case OutcomeKind::Bench: return bench_figures(outcome.bench);

@@ -88,8 +88,8 @@ IoResult<bool> TerseReport::report_run_end(const RunSummary& summary) {
     write_summary_line(out_, summary);
     if (announced_ == 1 && summary.ignores.size() == 1) {
         const auto& only = summary.ignores.front().desc;
-        if (only.descriptor.ignore_message) {
-            out_.text("test: " + only.name() + ", ignore_message: " + *only.descriptor.ignore_message + "\n\n");
+        if (only.descriptor->ignore_message) {
+            out_.text("test: " + only.name() + ", ignore_message: " + *only.descriptor->ignore_message + "\n\n");
         }
     }
     if (IoStatus status = out_.status(); status.failed()) return Err{std::move(status).error()};

@@ -31,10 +31,14 @@ bool is_kept(const RunOptions& options, const CaseDescriptor& desc) {
 
 bool is_selected(const RunOptions& options, const CaseDescriptor& desc) { return is_kept(options, desc); }
 
+bool reported_ignored(const RunOptions& options, const CaseDescriptor& desc) {
+    // Asking for ignored cases, alone or with the rest, runs them like any other.
+    return desc.ignore && options.ignored_mode == IgnoredMode::Exclude;
+}
+
 CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& desc) {
     CaseDescriptor copy = desc;
-    // Asking for ignored cases, alone or with the rest, runs them like any other.
-    if (options.ignored_mode != IgnoredMode::Exclude) copy.ignore = false;
+    copy.ignore = reported_ignored(options, desc);
     return copy;
 }
 
@@ -53,12 +57,12 @@ Admission admit_positions(const RunOptions& options, std::span<const CaseDescrip
     admission.cases.reserve(positions.size());
     std::size_t next_id = 0;
     for (std::size_t position : positions) {
-        CaseDescriptor desc = selected_copy(options, table[position]);
+        const CaseDescriptor& desc = table[position];
         // Without `bench` a benchmark stays in the ordinary list; the driver
         // runs its function once as a plain case.
         const bool measured = options.bench && is_benchmark(desc);
         const PaddingMark padding = measured ? PaddingMark::PadRight : PaddingMark::None;
-        SelectedCase selected{next_id++, MarkedDescriptor{std::move(desc), padding}};
+        SelectedCase selected{next_id++, MarkedDescriptor{&desc, padding, reported_ignored(options, desc)}};
         (measured ? admission.benchmarks : admission.cases).push_back(std::move(selected));
     }
     admission.filtered_out = table.size() - next_id;

@@ -10,7 +10,7 @@
 
 namespace golden {
 
-// A case admitted to a run. Its function is desc.descriptor.case_fn; a
+// A case admitted to a run. Its function is desc.descriptor->case_fn; a
 // benchmark in the ordinary-case list runs its function once as a case.
 struct SelectedCase {
     std::size_t id = 0;  // run-local, counted from 0 in admission order
@@ -26,6 +26,9 @@ struct Admission {
 // Whether `desc` takes part: the name filters, skip texts,
 // exclude_should_panic and ignored_mode.
 bool is_selected(const RunOptions& options, const CaseDescriptor& desc);
+// Whether a selected entry takes part as an ignored case: marked so, and the
+// ignored cases not asked for.
+bool reported_ignored(const RunOptions& options, const CaseDescriptor& desc);
 // The descriptor a selected entry takes part as: with the ignored cases asked
 // for, it is no longer marked ignored.
 CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& desc);
@@ -36,7 +39,8 @@ CaseDescriptor selected_copy(const RunOptions& options, const CaseDescriptor& de
 std::vector<std::size_t> select_case_positions(const RunOptions& options, std::span<const CaseDescriptor> cases);
 
 // Ids, padding marks and the split into ordinary cases and benchmarks, for the
-// entries of `table` at `positions`, each copied once as selected_copy makes it.
+// entries of `table` at `positions`, each pointing at its entry in `table`,
+// which must outlive the admission and everything made of it.
 Admission admit_positions(const RunOptions& options, std::span<const CaseDescriptor> table,
                           std::span<const std::size_t> positions);
 
