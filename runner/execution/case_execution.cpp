@@ -125,9 +125,9 @@ CompletedCase run_ordinary_case(const SelectedCase& selected, const CaseRunSetti
     } catch (...) {
         // The case function's own failures never get here: what failed is
         // the runner's part (the capture buffer, the outcome's message),
-        // which only allocates. What the
-        // case held is released by now, and other cases give memory back as
-        // they end, so the small failed result is tried again until it fits.
+        // which only allocates. What the case held is released by now, and
+        // other cases give memory back as they end, so the small failed
+        // result is tried again until it fits.
     }
     for (;;) {
         try {
