@@ -252,7 +252,7 @@ TEST_F(CaseFileRun, InstalledEntriesInAnyOrderAreFoundByTheirWholeName) {
         }
     }
     for (const char* unknown :
-         {"golden_file_file_", "golden_file_file_400", "golden_file_a", "golden_file_z", "file_1", ""}) {
+         {"golden_file_file_", "golden_file_file_400", "golden_file_a", "golden_file_z", "golden_case_file_1", ""}) {
         auto failed = run_as(unknown);
         ASSERT_TRUE(failed) << unknown;
         EXPECT_TRUE(contains(*failed, std::string("no case file is installed for the case ") + unknown)) << *failed;

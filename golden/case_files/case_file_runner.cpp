@@ -288,8 +288,7 @@ fs::path case_file_path(const CaseFiles& files, std::size_t index) {
 }
 
 std::string_view case_file_problem(const CaseFiles& files, std::size_t index) {
-    auto found = std::lower_bound(files.problems.begin(), files.problems.end(), index,
-                                  [](const CaseFileProblem& problem, std::size_t wanted) { return problem.index < wanted; });
+    auto found = std::ranges::lower_bound(files.problems, index, {}, &CaseFileProblem::index);
     if (found == files.problems.end() || found->index != index) return {};
     return found->text;
 }
@@ -323,8 +322,7 @@ void sort_case_files(CaseFiles& files) {
     }
     sorted.problems = std::move(files.problems);
     for (CaseFileProblem& problem : sorted.problems) problem.index = position[problem.index];
-    std::sort(sorted.problems.begin(), sorted.problems.end(),
-              [](const CaseFileProblem& a, const CaseFileProblem& b) { return a.index < b.index; });
+    std::ranges::sort(sorted.problems, {}, &CaseFileProblem::index);
     files = std::move(sorted);
 }
 
