@@ -219,16 +219,17 @@ TEST_F(CaseFileRun, TheCaseFunctionFindsItsFileByTheCaseName) {
     install_case_files({});
 }
 
-// Entries installed in any order are found by name, among many whose names
-// share a beginning, and a name that is only the start of one finds none.
+// Files added in any order are found by name, among many whose names share a
+// beginning, each with its own problem or none, and a name that is only the
+// start of one, or lacks the prefix, finds none.
 TEST_F(CaseFileRun, InstalledEntriesInAnyOrderAreFoundByTheirWholeName) {
-    std::vector<CaseFileEntry> entries;
+    CaseFiles entries{.directory = scratch_.path()};
+    auto broken = [](int number) { return number % 3 != 0; };
     for (int i = 0; i < 40; ++i) {
-        const std::string stem = "file_" + std::to_string((i * 17) % 40);
-        entries.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + stem, file(stem + ".case"),
-                                        "broken on purpose: " + stem});
+        const int number = (i * 17) % 40;
+        const std::string stem = "file_" + std::to_string(number);
+        add_case_file(entries, stem, broken(number) ? "broken on purpose: " + stem : "");
     }
-    std::reverse(entries.begin(), entries.end() - 10);
     install_case_files(entries);
     auto run_as = [](const std::string& name) {
         return failure_message_of([&] {
@@ -236,21 +237,53 @@ TEST_F(CaseFileRun, InstalledEntriesInAnyOrderAreFoundByTheirWholeName) {
             run_named_case_file();
         });
     };
-    for (int i : {0, 1, 7, 10, 23, 39}) {
-        const std::string stem = "file_" + std::to_string(i);
+    // The file as the system spells its path: after a backslash on Windows.
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    for (int number : {0, 1, 2, 3, 7, 10, 23, 38, 39}) {
+        const std::string stem = "file_" + std::to_string(number);
         auto failed = run_as(std::string(kCaseNamePrefix) + stem);
         ASSERT_TRUE(failed) << stem;
-        // The file as the system spells its path: after a backslash on Windows.
-        const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
-        EXPECT_TRUE(failed->ends_with(separator + stem + ".case is broken on purpose: " + stem)) << *failed;
+        if (broken(number)) {
+            EXPECT_TRUE(failed->ends_with(separator + stem + ".case is broken on purpose: " + stem)) << *failed;
+        } else {
+            // No problem: the file itself is read, and is not there.
+            EXPECT_TRUE(contains(*failed, "Failed to read ")) << *failed;
+            EXPECT_TRUE(contains(*failed, separator + stem + ".case")) << *failed;
+        }
     }
-    for (const char* unknown : {"golden_file_file_", "golden_file_file_400", "golden_file_a", "golden_file_z"}) {
+    for (const char* unknown :
+         {"golden_file_file_", "golden_file_file_400", "golden_file_a", "golden_file_z", "golden_case_file_1", ""}) {
         auto failed = run_as(unknown);
         ASSERT_TRUE(failed) << unknown;
         EXPECT_TRUE(contains(*failed, std::string("no case file is installed for the case ") + unknown)) << *failed;
     }
     clear_current_thread_name();
     install_case_files({});
+}
+
+// Each file ending in ".case" is the case golden_file_<its name without
+// ".case">, and the file worked out again from that is the one listed.
+TEST_F(CaseFileRun, ACaseFileIsNamedByItsStemAndFoundAgainFromIt) {
+    for (const char* name : {"plain.case", "two.dots.case", "caf\xc3\xa9 menu.case", "x.case", "upper.CASE",
+                             ".case", "notes.case.txt", "case"}) {
+        write_file(scratch_.path() / path_from_utf8(name), "$ true\n? 0\n");
+    }
+    auto found = find_case_files(scratch_.path());
+    ASSERT_TRUE(found.ok()) << found.error();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"caf\xc3\xa9 menu", "golden_file_caf\xc3\xa9 menu"},
+        {"plain", "golden_file_plain"},
+        {"two.dots", "golden_file_two.dots"},
+        {"x", "golden_file_x"},
+    };
+    ASSERT_EQ(case_file_count(found.value()), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(case_file_stem(found.value(), i), expected[i].first);
+        EXPECT_EQ(case_file_name(found.value(), i), expected[i].second);
+        EXPECT_EQ(case_file_path(found.value(), i), scratch_.path() / path_from_utf8(expected[i].first + ".case"));
+        EXPECT_TRUE(fs::is_regular_file(case_file_path(found.value(), i))) << expected[i].first;
+        EXPECT_EQ(case_file_problem(found.value(), i), "");
+    }
 }
 
 // The fake tool as a case file's program, its actions as its arguments.
@@ -400,9 +433,9 @@ TEST_F(CaseFileRun, ADirectoryNamedLikeACaseFileFailsItsCase) {
     fs::create_directory(file("folder.case"));
     auto found = find_case_files(scratch_.path());
     ASSERT_TRUE(found.ok()) << found.error();
-    ASSERT_EQ(found.value().size(), 2u);
-    EXPECT_EQ(found.value()[0].name, "golden_file_folder");
-    EXPECT_EQ(found.value()[1].problem, "");
+    ASSERT_EQ(case_file_count(found.value()), 2u);
+    EXPECT_EQ(case_file_name(found.value(), 0), "golden_file_folder");
+    EXPECT_EQ(case_file_problem(found.value(), 1), "");
     install_case_files(found.value());
     set_current_thread_name("golden_file_folder");
     auto failed = failure_message_of([] { run_named_case_file(); });

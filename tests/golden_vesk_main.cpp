@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     }
     auto args = golden::process_arguments(argc, argv);
     const std::vector<golden::CaseDescriptor> marked = golden::program_registry(golden::CaseKind::Integration);
-    if (case_files.value().empty()) return golden::carry_out(golden::run_suite(args, marked));
+    if (golden::case_files::case_file_count(case_files.value()) == 0) {
+        return golden::carry_out(golden::run_suite(args, marked));
+    }
     auto cases = golden::case_files::with_case_files(marked, case_files.value());
     golden::case_files::install_case_files(std::move(case_files).value());
     return golden::carry_out(golden::run_suite(args, cases));

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <numeric>
+#include <ranges>
 #include <system_error>
 
 #include "runner/base/environment.hpp"
@@ -33,9 +35,9 @@ namespace fs = std::filesystem;
 using suite::Command;
 using suite::CommandOutput;
 
-std::vector<CaseFileEntry>& installed_case_files() {
-    static std::vector<CaseFileEntry> entries;
-    return entries;
+CaseFiles& installed_case_files() {
+    static CaseFiles files;
+    return files;
 }
 
 suite::DiffColours diff_colours() {
@@ -279,24 +281,87 @@ std::string not_a_case_file(const fs::directory_entry& entry) {
 
 }  // namespace
 
-Result<std::vector<CaseFileEntry>, std::string> find_case_files(const fs::path& directory) {
+std::string_view case_file_stem(const CaseFiles& files, std::size_t index) {
+    const std::size_t begin = index == 0 ? 0 : files.stem_ends[index - 1];
+    return std::string_view(files.stems).substr(begin, files.stem_ends[index] - begin);
+}
+
+std::string case_file_name(const CaseFiles& files, std::size_t index) {
+    const std::string_view stem = case_file_stem(files, index);
+    std::string name;
+    name.reserve(kCaseNamePrefix.size() + stem.size());
+    name.append(kCaseNamePrefix).append(stem);
+    return name;
+}
+
+fs::path case_file_path(const CaseFiles& files, std::size_t index) {
+    std::string name(case_file_stem(files, index));
+    name.append(kCaseFileExtension);
+    return files.directory / path_from_utf8(name);
+}
+
+std::string_view case_file_problem(const CaseFiles& files, std::size_t index) {
+    auto found = std::ranges::lower_bound(files.problems, index, {}, &CaseFileProblem::index);
+    if (found == files.problems.end() || found->index != index) return {};
+    return found->text;
+}
+
+void add_case_file(CaseFiles& files, std::string_view stem, std::string problem) {
+    if (!problem.empty()) files.problems.push_back({case_file_count(files), std::move(problem)});
+    files.stems.append(stem);
+    files.stem_ends.push_back(files.stems.size());
+}
+
+namespace {
+
+// `files` in the order of their stems, which is the order of their case
+// names; an order kept stable for equal stems. The block of stems is built
+// again once, at its exact size.
+void sort_case_files(CaseFiles& files) {
+    const std::size_t count = case_file_count(files);
+    auto by_stem = [&](std::size_t a, std::size_t b) { return case_file_stem(files, a) < case_file_stem(files, b); };
+    if (std::ranges::is_sorted(std::views::iota(std::size_t{0}, count), by_stem)) return;
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), by_stem);
+    CaseFiles sorted{.directory = std::move(files.directory)};
+    sorted.stems.reserve(files.stems.size());
+    sorted.stem_ends.reserve(count);
+    std::vector<std::size_t> position(count);  // where each file goes
+    for (std::size_t at = 0; at < count; ++at) {
+        position[order[at]] = at;
+        sorted.stems.append(case_file_stem(files, order[at]));
+        sorted.stem_ends.push_back(sorted.stems.size());
+    }
+    sorted.problems = std::move(files.problems);
+    for (CaseFileProblem& problem : sorted.problems) problem.index = position[problem.index];
+    std::ranges::sort(sorted.problems, {}, &CaseFileProblem::index);
+    files = std::move(sorted);
+}
+
+}  // namespace
+
+Result<CaseFiles, std::string> find_case_files(const fs::path& directory) {
     std::error_code error;
     fs::directory_iterator entries(directory, error);
     if (error) return Err{"cannot read the case file directory " + utf8_of(directory) + ": " + error.message()};
-    std::vector<CaseFileEntry> found;
+    CaseFiles found{.directory = directory};
     for (const fs::directory_entry& entry : entries) {
         const fs::path& file = entry.path();
         if (file.extension() != fs::path(kCaseFileExtension)) continue;
-        found.push_back(CaseFileEntry{std::string(kCaseNamePrefix) + utf8_of(file.stem()), file.native(),
-                                      not_a_case_file(entry)});
+        add_case_file(found, utf8_of(file.stem()), not_a_case_file(entry));
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    sort_case_files(found);
+    // What was reserved beyond the files, which the listing would otherwise
+    // hold for the whole run.
+    found.stems.shrink_to_fit();
+    found.stem_ends.shrink_to_fit();
     return found;
 }
 
-Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment(const Environment& environment) {
+Result<CaseFiles, std::string> case_files_from_environment(const Environment& environment) {
     std::optional<std::string> directory = environment.get("GOLDEN_CASE_FILES");
-    if (!directory || directory->empty()) return std::vector<CaseFileEntry>{};
+    if (!directory || directory->empty()) return CaseFiles{};
     std::error_code error;
     if (!fs::is_directory(path_from_utf8(*directory), error)) {
         return Err{"GOLDEN_CASE_FILES should name a directory of case files, got `" + *directory + "`"};
@@ -304,20 +369,19 @@ Result<std::vector<CaseFileEntry>, std::string> case_files_from_environment(cons
     return find_case_files(path_from_utf8(*directory));
 }
 
-void install_case_files(std::vector<CaseFileEntry> entries) {
-    // Sorted by name, so that each case finds its file by a binary search;
+void install_case_files(CaseFiles files) {
+    // Sorted by stem, so that each case finds its file by a binary search;
     // find_case_files hands them in sorted already.
-    auto by_name = [](const CaseFileEntry& a, const CaseFileEntry& b) { return a.name < b.name; };
-    if (!std::is_sorted(entries.begin(), entries.end(), by_name)) std::stable_sort(entries.begin(), entries.end(), by_name);
-    installed_case_files() = std::move(entries);
+    sort_case_files(files);
+    installed_case_files() = std::move(files);
 }
 
 namespace {
 
-CaseDescriptor case_file_descriptor(const CaseFileEntry& entry, const fs::path& root) {
+CaseDescriptor case_file_descriptor(const CaseFiles& files, std::size_t index, const fs::path& root) {
     CaseDescriptor descriptor;
-    descriptor.name = entry.name;
-    descriptor.source_path = suite::repository_path(entry.file, root);
+    descriptor.name = case_file_name(files, index);
+    descriptor.source_path = suite::repository_path(case_file_path(files, index), root);
     descriptor.start_line = descriptor.end_line = 1;
     descriptor.start_col = descriptor.end_col = 1;
     descriptor.kind = CaseKind::Integration;
@@ -327,33 +391,32 @@ CaseDescriptor case_file_descriptor(const CaseFileEntry& entry, const fs::path& 
 
 bool by_name(const CaseDescriptor& a, const CaseDescriptor& b) { return a.name < b.name; }
 
-// Appends the descriptors of `entries` to `table`, sorted by name among
+// Appends the descriptors of `files` to `table`, sorted by name among
 // themselves. The project directory is looked up once, not once per file.
-void append_case_file_descriptors(std::vector<CaseDescriptor>& table, const std::vector<CaseFileEntry>& entries) {
+void append_case_file_descriptors(std::vector<CaseDescriptor>& table, const CaseFiles& files) {
     const auto first = static_cast<std::ptrdiff_t>(table.size());
     const fs::path root = suite::golden_root();
-    for (const CaseFileEntry& entry : entries) table.push_back(case_file_descriptor(entry, root));
+    for (std::size_t i = 0; i < case_file_count(files); ++i) table.push_back(case_file_descriptor(files, i, root));
     if (!std::is_sorted(table.begin() + first, table.end(), by_name)) std::sort(table.begin() + first, table.end(), by_name);
 }
 
 }  // namespace
 
-std::vector<CaseDescriptor> case_file_descriptors(const std::vector<CaseFileEntry>& entries) {
+std::vector<CaseDescriptor> case_file_descriptors(const CaseFiles& files) {
     std::vector<CaseDescriptor> descriptors;
-    descriptors.reserve(entries.size());
-    append_case_file_descriptors(descriptors, entries);
+    descriptors.reserve(case_file_count(files));
+    append_case_file_descriptors(descriptors, files);
     return descriptors;
 }
 
-std::vector<CaseDescriptor> with_case_files(std::span<const CaseDescriptor> cases,
-                                            const std::vector<CaseFileEntry>& entries) {
+std::vector<CaseDescriptor> with_case_files(std::span<const CaseDescriptor> cases, const CaseFiles& files) {
     std::vector<CaseDescriptor> all;
-    all.reserve(cases.size() + entries.size());
+    all.reserve(cases.size() + case_file_count(files));
     all.insert(all.end(), cases.begin(), cases.end());
     const auto middle = static_cast<std::ptrdiff_t>(all.size());
     // Made in place, so that no second list of the files' descriptors is
     // held while the table is built.
-    append_case_file_descriptors(all, entries);
+    append_case_file_descriptors(all, files);
     // Two sorted lists are merged in one pass; the suite's own case stays
     // first where names are equal, as a stable sort keeps it.
     if (std::is_sorted(all.begin(), all.begin() + middle, by_name)) {
@@ -366,12 +429,21 @@ std::vector<CaseDescriptor> with_case_files(std::span<const CaseDescriptor> case
 
 FailureText run_named_case_file() {
     const std::string name = current_thread_name();
-    const std::vector<CaseFileEntry>& entries = installed_case_files();
-    auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                  [](const CaseFileEntry& entry, const std::string& wanted) { return entry.name < wanted; });
-    if (found == entries.end() || found->name != name) fail("no case file is installed for the case " + name);
-    const fs::path file = found->file;
-    if (!found->problem.empty()) fail(suite::repository_path(file) + " is " + found->problem);
+    const CaseFiles& files = installed_case_files();
+    const std::size_t count = case_file_count(files);
+    std::size_t found = count;
+    if (name.starts_with(kCaseNamePrefix)) {
+        const std::string_view stem = std::string_view(name).substr(kCaseNamePrefix.size());
+        const auto indices = std::views::iota(std::size_t{0}, count);
+        const auto first = std::ranges::partition_point(
+            indices, [&](std::size_t index) { return case_file_stem(files, index) < stem; });
+        if (first != indices.end() && case_file_stem(files, *first) == stem) found = *first;
+    }
+    if (found == count) fail("no case file is installed for the case " + name);
+    const fs::path file = case_file_path(files, found);
+    if (std::string_view problem = case_file_problem(files, found); !problem.empty()) {
+        fail(suite::repository_path(file) + " is " + std::string(problem));
+    }
     run_case_file(file);
     return std::nullopt;
 }

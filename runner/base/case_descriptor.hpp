@@ -39,18 +39,21 @@ struct ShouldPanic {
 // Picks the time limits and the JUnit class name of a case.
 enum class CaseKind { Unit, Integration, Documentation, Unknown };
 
+// The small members come last, together, so that a table of many cases
+// (ten thousand case files) holds no padding between them; a source position
+// fits 32 bits, as std::source_location hands it out.
 struct CaseDescriptor {
     std::string name;
-    bool ignore = false;
     std::optional<std::string> ignore_message;
     std::string source_path;  // relative to the project directory
-    std::uint64_t start_line = 0;
-    std::uint64_t start_col = 0;
-    std::uint64_t end_line = 0;
-    std::uint64_t end_col = 0;
     ShouldPanic should_panic;
-    CaseKind kind = CaseKind::Unknown;
     CaseFunction case_fn;
+    std::uint32_t start_line = 0;
+    std::uint32_t start_col = 0;
+    std::uint32_t end_line = 0;
+    std::uint32_t end_col = 0;
+    CaseKind kind = CaseKind::Unknown;
+    bool ignore = false;
 };
 
 inline bool is_benchmark(const CaseDescriptor& descriptor) {

@@ -45,11 +45,11 @@ TEST(CaseFileEntries, ANameThatIsNoRegularFileFailsItsCaseSayingWhy) {
         {"golden_file_loop", "a symbolic link loop"},
         {"golden_file_real", ""},
     };
-    ASSERT_EQ(found.value().size(), rows.size());
+    ASSERT_EQ(case_file_count(found.value()), rows.size());
     install_case_files(found.value());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(found.value()[i].name, rows[i].name);
-        EXPECT_EQ(found.value()[i].problem, rows[i].problem) << rows[i].name;
+        EXPECT_EQ(case_file_name(found.value(), i), rows[i].name);
+        EXPECT_EQ(case_file_problem(found.value(), i), rows[i].problem) << rows[i].name;
         set_current_thread_name(rows[i].name);
         auto ran = failure_message_of([] { run_named_case_file(); });
         if (rows[i].problem.empty()) {

@@ -263,8 +263,10 @@ TEST(ProjectCTest, ListsEveryRegisteredCaseAndCaseFileByNameBesideTheWholeSuite)
     for (const CaseDescriptor& descriptor : CaseRegistry) expected.push_back(descriptor.name);
     auto case_files = case_files::find_case_files(fs::path(GOLDEN_SOURCE_DIR) / "tests/golden/vesk/cases");
     ASSERT_TRUE(case_files.ok()) << case_files.error();
-    for (const case_files::CaseFileEntry& entry : case_files.value()) expected.push_back(entry.name);
-    ASSERT_GT(case_files.value().size(), 0u);
+    for (std::size_t i = 0; i < case_files::case_file_count(case_files.value()); ++i) {
+        expected.push_back(case_files::case_file_name(case_files.value(), i));
+    }
+    ASSERT_GT(case_files::case_file_count(case_files.value()), 0u);
 
     ToolRun listed = run_program(GOLDEN_CTEST_COMMAND, {"--test-dir", GOLDEN_BINARY_DIR, "-N", "-L", "golden"});
     ASSERT_EQ(listed.exit_code, 0) << listed.output;
