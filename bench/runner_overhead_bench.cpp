@@ -22,13 +22,15 @@
 // With --memory, the peak memory per case of a listing, a run (two cases at a
 // time, a formatter that writes nothing) and a run with the JUnit report
 // (whose document is written at the end) of CASES no-op cases, against the
-// floor of the descriptor copies their records hold: none for the listing,
-// the run's admitted cases, and for the JUnit report its entries too, each
-// measured as copying the table once. Each figure is the peak resident size during the work less
+// floor of what such a run cannot do without: nothing for the listing, which
+// lists the table's own entries; a position in the table per admitted case
+// for a run; and for the JUnit report also a record of each result (its
+// position, time and kind). Each figure is the peak resident size during the work less
 // what was resident before it, the allocator's free memory given back first,
 // over seven alternating rounds.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -234,9 +236,20 @@ double peak_growth(Work&& work) {
 void print_memory_rows(std::size_t cases) {
     const std::vector<CaseDescriptor> table = no_op_table(cases);
     const RunSettings two_at_a_time{2, std::chrono::seconds(60), {}, {}};
-    auto copy_table = [&] {
-        std::vector<CaseDescriptor> copy(table.begin(), table.end());
-        if (copy.size() != table.size()) give_up("the table copy is short");
+    // The floors, made and touched as a run would fill them.
+    struct ResultRecord {
+        std::size_t position;
+        std::int64_t nanoseconds;
+        std::uint8_t kind;
+    };
+    auto hold_positions = [&] {
+        std::vector<std::size_t> positions(cases);
+        if (positions.size() != cases) give_up("the positions are short");
+    };
+    auto hold_positions_and_results = [&] {
+        std::vector<std::size_t> positions(cases);
+        std::vector<ResultRecord> results(cases);
+        if (positions.size() != cases || results.size() != cases) give_up("the records are short");
     };
     auto list = [&] {
         PrettyReport report(ReportSink::plain(std::make_shared<DiscardingOutput>()), ReportSettings{});
@@ -253,32 +266,35 @@ void print_memory_rows(std::size_t cases) {
         if (!answer.ok() || !answer.value()) give_up("the no-op run with the JUnit report failed");
     };
     run();  // warms up the allocator's arenas and the thread stack cache
-    std::vector<double> floor, listing, running, junit;
+    std::vector<double> running_floor, junit_floor, listing, running, junit;
     constexpr std::size_t kRounds = 7;
     for (std::size_t round = 0; round < kRounds; ++round) {
-        floor.push_back(peak_growth(copy_table));
+        running_floor.push_back(peak_growth(hold_positions));
+        junit_floor.push_back(peak_growth(hold_positions_and_results));
         listing.push_back(peak_growth(list));
         running.push_back(peak_growth(run));
         junit.push_back(peak_growth(run_junit));
     }
     const double per_case = 1.0 / static_cast<double>(cases);
-    const double copy = median(floor) * per_case;
-    std::printf("| cases | what | rounds | peak per case | descriptor copies held | floor: their size per case | "
-                "beyond the copies |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| cases | what | rounds | peak per case | floor: what it holds per case | floor per case | "
+                "beyond the floor |\n");
+    std::printf("|---:|---|---:|---:|---|---:|---:|\n");
     struct Subject {
         const char* what;
         const std::vector<double>& peaks;
-        int copies;  // the run's admitted cases; those and the JUnit report's entries
+        const char* floor_holds;
+        double floor_per_case;
     };
-    for (const Subject& subject : {Subject{"listing", listing, 0}, Subject{"running", running, 1},
-                                   Subject{"running, JUnit report", junit, 2}}) {
+    for (const Subject& subject :
+         {Subject{"listing", listing, "nothing", 0.0},
+          Subject{"running", running, "a position per case", median(running_floor) * per_case},
+          Subject{"running, JUnit report", junit, "a position and a result record per case",
+                  median(junit_floor) * per_case}}) {
         Spread peak = spread_of(subject.peaks);
         for (double* value : {&peak.least, &peak.median, &peak.most}) *value *= per_case;
-        const double copies = copy * subject.copies;
-        std::printf("| %zu | %s | %zu | %s | %d | %.0f bytes | %.0f bytes |\n", cases, subject.what, kRounds,
-                    shown(peak, "%.0f", " bytes").c_str(), subject.copies, copies,
-                    peak.median > copies ? peak.median - copies : 0.0);
+        std::printf("| %zu | %s | %zu | %s | %s | %.0f bytes | %.0f bytes |\n", cases, subject.what, kRounds,
+                    shown(peak, "%.0f", " bytes").c_str(), subject.floor_holds, subject.floor_per_case,
+                    peak.median > subject.floor_per_case ? peak.median - subject.floor_per_case : 0.0);
     }
 }
 
