@@ -78,15 +78,16 @@ echo "## The runner's share of a tool call: 200 one-command case files against 2
 # guarded and compared; the floor starts the same program 200 times with
 # posix_spawn, reads both pipes and waits. The tool's own time is on both
 # sides alike, so what is left per call is the runner's share. Both see an
-# empty home.
+# empty home, and both make one call at a time: two processes at once on a
+# small machine each take more CPU time, which is no cost of the runner's.
 mkdir -p "$release/bench_tool_calls" "$release/bench_tool_home"
 for ((i = 0; i < 200; ++i)); do
   printf '%s\n' '$ vesk list' '! No online listeners. Pass --all to include offline.' '? 0' >"$release/bench_tool_calls/call_$(printf %03d "$i").case"
 done
-calls_command="env HOME=\$PWD/$release/bench_tool_home VESK_BINARY=\$PWD/$release/vesk GOLDEN_CASE_FILES=$release/bench_tool_calls $release/golden_alternating_bench --rounds=9 --calls=200 $release/golden_vesk golden_file_call_ --vs $release/golden_capture_floor --repeat=200 $release/vesk list"
+calls_command="env HOME=\$PWD/$release/bench_tool_home VESK_BINARY=\$PWD/$release/vesk GOLDEN_CASE_FILES=$release/bench_tool_calls $release/golden_alternating_bench --rounds=9 --calls=200 $release/golden_vesk --test-threads 1 golden_file_call_ --vs $release/golden_capture_floor --repeat=200 $release/vesk list"
 HOME=$tools/bench_tool_home VESK_BINARY=$tools/vesk GOLDEN_CASE_FILES=$release/bench_tool_calls \
   "$release/golden_alternating_bench" --rounds=9 --calls=200 --command="$calls_command" \
-  "$release/golden_vesk" golden_file_call_ --vs "$release/golden_capture_floor" --repeat=200 "$release/vesk" list
+  "$release/golden_vesk" --test-threads 1 golden_file_call_ --vs "$release/golden_capture_floor" --repeat=200 "$release/vesk" list
 
 echo
 echo "## Start-up: --list against hello world linked alike (200 starts per round, 9 alternating rounds)"
