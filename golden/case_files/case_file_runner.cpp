@@ -6,7 +6,6 @@
 #include <deque>
 #include <iostream>
 #include <numeric>
-#include <ranges>
 #include <system_error>
 
 #include "runner/base/environment.hpp"
@@ -320,7 +319,9 @@ namespace {
 void sort_case_files(CaseFiles& files) {
     const std::size_t count = case_file_count(files);
     auto by_stem = [&](std::size_t a, std::size_t b) { return case_file_stem(files, a) < case_file_stem(files, b); };
-    if (std::ranges::is_sorted(std::views::iota(std::size_t{0}, count), by_stem)) return;
+    bool in_order = true;
+    for (std::size_t at = 1; at < count && in_order; ++at) in_order = !by_stem(at, at - 1);
+    if (in_order) return;
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), by_stem);
@@ -433,11 +434,16 @@ FailureText run_named_case_file() {
     const std::size_t count = case_file_count(files);
     std::size_t found = count;
     if (name.starts_with(kCaseNamePrefix)) {
+        // A binary search of the sorted stems for the first not below it.
         const std::string_view stem = std::string_view(name).substr(kCaseNamePrefix.size());
-        const auto indices = std::views::iota(std::size_t{0}, count);
-        const auto first = std::ranges::partition_point(
-            indices, [&](std::size_t index) { return case_file_stem(files, index) < stem; });
-        if (first != indices.end() && case_file_stem(files, *first) == stem) found = *first;
+        std::size_t low = 0;
+        std::size_t high = count;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (case_file_stem(files, middle) < stem) low = middle + 1;
+            else high = middle;
+        }
+        if (low < count && case_file_stem(files, low) == stem) found = low;
     }
     if (found == count) fail("no case file is installed for the case " + name);
     const fs::path file = case_file_path(files, found);
