@@ -64,13 +64,6 @@ struct Level {
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
-    bool listed = false;  // read once already: the next listing starts over
-};
-
-// A subdirectory found by a listing, as it was looked at.
-struct Subdirectory {
-    std::string name;
-    struct stat status {};
 };
 
 int open_directory_at(int at, const char* name) {
@@ -99,15 +92,14 @@ IoStatus make_removable(int at, const char* name, const struct stat& status) {
 }
 
 // Removes every entry of the directory `level` that is not a directory, and
-// answers its first subdirectory, if any. A failed removal stops it. Every
-// listing starts at the directory's beginning, so that nothing is missed
-// after a subdirectory has gone.
-IoResult<std::optional<Subdirectory>> clear_files(Level& level) {
+// answers the name of its first subdirectory, if any. A failed removal stops
+// it. Every listing starts at the directory's beginning, so that nothing is
+// missed after a subdirectory has gone.
+IoResult<std::optional<std::string>> clear_files(const Level& level) {
     DIR* listing = level.listing.stream;
-    if (level.listed) ::rewinddir(listing);
-    level.listed = true;
+    ::rewinddir(listing);
     const int dir = level.listing.fd();
-    std::optional<Subdirectory> subdirectory;
+    std::optional<std::string> subdirectory;
     std::optional<IoError> failure;
     while (!subdirectory && !failure) {
         errno = 0;
@@ -139,7 +131,7 @@ IoResult<std::optional<Subdirectory>> clear_files(Level& level) {
             if (IoStatus made = make_removable(dir, name, status); made.failed())
                 failure = std::move(made).error();
             else
-                subdirectory = Subdirectory{name, status};
+                subdirectory = name;
             continue;
         }
         if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) failure = IoError::from_errno(errno);
@@ -208,14 +200,18 @@ IoStatus remove_directory_tree(const std::filesystem::path& path) {
     std::vector<Level> way_down;
     way_down.push_back(std::move(top).value());
     while (true) {
-        Level& level = way_down.back();
+        const Level& level = way_down.back();
         auto cleared = clear_files(level);
         if (!cleared) return std::move(cleared).error();
-        if (const std::optional<Subdirectory>& below = cleared.value()) {
+        if (const std::optional<std::string>& below = cleared.value()) {
             if (way_down.size() >= kMaxDepth) {
                 return custom_error("the tree is deeper than " + std::to_string(kMaxDepth) + " directories");
             }
-            auto next = open_level(level.listing.fd(), below->name, below->status);
+            const int dir = level.listing.fd();
+            struct stat found {};
+            if (::fstatat(dir, below->c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return IoError::from_errno(errno);
+            if (!S_ISDIR(found.st_mode)) continue;  // replaced meanwhile: listed again
+            auto next = open_level(dir, *below, found);
             if (!next) return std::move(next).error();
             way_down.push_back(std::move(next).value());
             continue;
