@@ -161,10 +161,6 @@ struct Placeholders {
     std::vector<std::string> home;               // written [HOME]
 };
 
-Placeholders placeholders_for(const fs::path& working_directory, const fs::path& home) {
-    return {spellings(working_directory), spellings(home)};
-}
-
 // The placeholders for a command's output, looked up only when the output
 // holds the sandbox's own directory name: every spelling of the home or of a
 // directory in it holds that name, since the run made that directory and it
@@ -175,7 +171,8 @@ Placeholders placeholders_for(const CommandOutput& output, const fs::path& worki
     const std::string sandbox_name = utf8_of(home.filename());
     const bool named = output.stdout_bytes.text().find(sandbox_name) != std::string_view::npos ||
                        output.stderr_bytes.text().find(sandbox_name) != std::string_view::npos;
-    return named ? placeholders_for(working_directory, home) : Placeholders{};
+    if (!named) return {};
+    return {spellings(working_directory), spellings(home)};
 }
 
 // The captured stream as the case file sees it, with the working directory
